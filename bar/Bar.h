@@ -1,0 +1,41 @@
+// The bar's objects for one opening of the form, wired to each other by name.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "bar/buttons/CmdOpts.h"
+#include "bar/buttons/ZentroKey.h"
+#include "bar/recorder/Recorder.h"
+#include "bar/startup/BarForm.h"
+#include "bar/state/BarPage.h"
+#include "bar/utilities/SaveClose.h"
+
+namespace bar {
+
+class Bar {
+public:
+    explicit Bar(host::HostServices& host);
+    void bind(host::HandlerTable& handlers);
+    std::optional<host::PropValue> variable(const host::String& path, const host::String& name) const;
+
+    BarForm form;
+    Recorder recorder;
+    BarPage page;
+    SaveClose saveClose;
+    CmdOpts cmdOpts;
+    std::array<std::unique_ptr<ZentroKey>, 16> keys;
+};
+
+// The form document that the host opens.
+class ZentForm : public host::FormDocument {
+public:
+    const host::Layout& layout() const override;
+    void bind(host::HostServices& host, host::HandlerTable& handlers) override;
+    std::optional<host::PropValue> variable(const host::String& path, const host::String& name) const override;
+
+private:
+    std::unique_ptr<Bar> bar_;
+};
+
+}  // namespace bar

@@ -1,0 +1,29 @@
+// One of the sixteen programmable buttons; all share these handlers and differ
+// only in the number their name gives them.
+#pragma once
+
+#include <optional>
+
+#include "host/Document.h"
+
+namespace bar {
+
+class BarPage;
+
+class ZentroKey {
+public:
+    ZentroKey(host::HostServices& host, BarPage& page) : host_(host), page_(page) {}
+    void bind(host::HandlerTable& handlers, const host::String& name);
+
+    void open(host::Event& event);
+
+    std::optional<host::PropValue> variable(const host::String& name) const;
+
+    host::SmallInt n = 0;
+
+private:
+    host::HostServices& host_;
+    BarPage& page_;
+};
+
+}  // namespace bar

@@ -1,0 +1,27 @@
+#include "bar/startup/BarForm.h"
+
+#include "bar/state/Variables.h"
+
+namespace bar {
+
+void BarForm::bind(host::HandlerTable&) {}
+
+void BarForm::placeBar()
+{
+    host_.message("");
+    f->delayScreenUpdates(true);
+    f->setPosition({bx, by, bw, bh});
+    f->removeMenu();
+    f->moveTo("BARPAGE");
+}
+
+std::optional<host::PropValue> BarForm::variable(const host::String& name) const
+{
+    if (name == "ny") return asValue(ny);
+    if (name == "cy") return asValue(cy);
+    if (name == "sy") return asValue(sy);
+    if (name == "by") return asValue(by);
+    return std::nullopt;
+}
+
+}  // namespace bar

@@ -1,0 +1,47 @@
+// What a form or script plug-in hands its host.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "host/Events.h"
+#include "host/HostServices.h"
+#include "host/Layout.h"
+
+namespace host {
+
+using Handler = std::function<void(Event&)>;
+
+// Where a form's objects attach their handlers, by object path and event.
+class HandlerTable {
+public:
+    virtual ~HandlerTable() = default;
+    virtual void on(const String& path, EventKind kind, Handler handler) = 0;
+};
+
+class FormDocument {
+public:
+    virtual ~FormDocument() = default;
+    virtual const Layout& layout() const = 0;
+    // Creates the form's behaviour for one opening of the form.
+    virtual void bind(HostServices& host, HandlerTable& handlers) = 0;
+    // A variable of an object, by name, for inspection (tests and diagnostics).
+    virtual std::optional<PropValue> variable(const String& path, const String& name) const = 0;
+};
+
+class ScriptDocument {
+public:
+    virtual ~ScriptDocument() = default;
+    virtual void run(HostServices& host, Event& event) = 0;
+};
+
+}  // namespace host
+
+// The one entry each plug-in exports.
+extern "C" {
+using ZentFormEntry = host::FormDocument* (*)();
+using ZentScriptEntry = host::ScriptDocument* (*)();
+}
+#define ZENT_FORM_ENTRY "zentCreateForm"
+#define ZENT_SCRIPT_ENTRY "zentCreateScript"

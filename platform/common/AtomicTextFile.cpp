@@ -1,0 +1,320 @@
+#include "platform/common/AtomicTextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kFlushAt = 64 * 1024;
+// Leaves room for the ".", ".XXXXXX.tmp" around it within NAME_MAX.
+constexpr std::size_t kMaxTempStem = 200;
+
+int retryFsync(int fd)
+{
+    int rc;
+    do
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+int syncDirectory(const std::string& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int rc = retryFsync(fd);
+    // Some file systems cannot sync a directory; the rename stands either way.
+    if (rc != 0 && (errno == EINVAL || errno == ENOTSUP))
+        rc = 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return rc;
+}
+
+FileOps makeDefaultOps()
+{
+    FileOps ops;
+    ops.openTemp = [](std::string& pathTemplate) { return ::mkstemps(pathTemplate.data(), 4); };
+    ops.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
+    ops.fsync = [](int fd) { return ::fsync(fd); };
+    ops.close = [](int fd) { return ::close(fd); };
+    ops.rename = [](const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); };
+    ops.syncDir = syncDirectory;
+    return ops;
+}
+
+// The permissions a new file gets from the umask. Asking umask() would change it
+// for a moment under other threads, so read it from /proc where that exists.
+mode_t newFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 0644;
+}
+
+}  // namespace
+
+const FileOps& defaultFileOps()
+{
+    static const FileOps ops = makeDefaultOps();
+    return ops;
+}
+
+const char* writeStepName(WriteStep step)
+{
+    switch (step) {
+    case WriteStep::OpenTemp: return "create temporary file";
+    case WriteStep::Write: return "write";
+    case WriteStep::SyncFile: return "fsync";
+    case WriteStep::CloseFile: return "close";
+    case WriteStep::Rename: return "rename";
+    case WriteStep::SyncDir: return "fsync directory";
+    }
+    return "?";
+}
+
+FileOps failingAt(WriteStep step, int error)
+{
+    FileOps ops = defaultFileOps();
+    auto refuse = [error] {
+        errno = error;
+        return -1;
+    };
+    switch (step) {
+    case WriteStep::OpenTemp: ops.openTemp = [refuse](std::string&) { return refuse(); }; break;
+    case WriteStep::Write: ops.write = [refuse](int, const void*, std::size_t) -> ssize_t { return refuse(); }; break;
+    case WriteStep::SyncFile: ops.fsync = [refuse](int) { return refuse(); }; break;
+    // As on Linux, a failed close still releases the descriptor.
+    case WriteStep::CloseFile:
+        ops.close = [refuse](int fd) {
+            ::close(fd);
+            return refuse();
+        };
+        break;
+    case WriteStep::Rename: ops.rename = [refuse](const std::string&, const std::string&) { return refuse(); }; break;
+    case WriteStep::SyncDir: ops.syncDir = [refuse](const std::string&) { return refuse(); }; break;
+    }
+    return ops;
+}
+
+// ---- reading
+
+bool TextFileReader::readLine(std::string& line)
+{
+    if (pos_ >= data_.size()) {
+        line.clear();
+        return false;
+    }
+    const std::size_t nl = data_.find('\n', pos_);
+    std::size_t end = nl == std::string::npos ? data_.size() : nl;
+    if (nl != std::string::npos && end > pos_ && data_[end - 1] == '\r')
+        --end;
+    line.assign(data_, pos_, end - pos_);
+    pos_ = nl == std::string::npos ? data_.size() : nl + 1;
+    return true;
+}
+
+bool TextFileReader::close()
+{
+    std::string().swap(data_);
+    pos_ = 0;
+    return true;
+}
+
+namespace {
+
+std::unique_ptr<host::TextFile> openForReading(const std::string& path)
+{
+    // Non-blocking so a FIFO given by mistake cannot hang the open; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || content.size() + static_cast<std::size_t>(n) > kMaxTextFileBytes) {
+            ::close(fd);
+            return nullptr;
+        }
+        if (n == 0)
+            break;
+        content.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return std::make_unique<TextFileReader>(std::move(content));
+}
+
+}  // namespace
+
+// ---- writing
+
+AtomicTextWriter::AtomicTextWriter(const std::string& path, const FileOps& ops) : ops_(ops), target_(path)
+{
+    // Saving through a symlink replaces the file it points at, not the link.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
+
+    const std::size_t slash = target_.rfind('/');
+    dir_ = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    if (base.empty()) {
+        fail(WriteStep::OpenTemp, EISDIR);
+        return;
+    }
+
+    std::string tmpl = dir_ + "/." + base.substr(0, kMaxTempStem) + ".XXXXXX.tmp";
+    const int fd = ops_.openTemp(tmpl);
+    if (fd < 0) {
+        fail(WriteStep::OpenTemp, errno);
+        return;
+    }
+    fd_ = fd;
+    tempPath_ = tmpl;
+
+    // mkstemp makes the file private; give it what the old file had, or what a
+    // new file would get. Failing leaves it private, which is safe.
+    const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 0777) : newFileMode();
+    (void)::fchmod(fd_, mode);
+}
+
+AtomicTextWriter::~AtomicTextWriter()
+{
+    if (!closed_)
+        discard();
+}
+
+bool AtomicTextWriter::readLine(std::string& line)
+{
+    line.clear();
+    return false;
+}
+
+bool AtomicTextWriter::write(const std::string& text)
+{
+    if (failed_ || closed_ || fd_ < 0)
+        return false;
+    buffer_ += text;
+    return buffer_.size() < kFlushAt || flush();
+}
+
+bool AtomicTextWriter::flush()
+{
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const std::size_t left = buffer_.size() - done;
+        const ssize_t n = ops_.write(fd_, buffer_.data() + done, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(WriteStep::Write, errno);
+        }
+        // A write that takes nothing would loop for ever; the disk is as good as full.
+        if (n == 0)
+            return fail(WriteStep::Write, ENOSPC);
+        if (static_cast<std::size_t>(n) > left)
+            return fail(WriteStep::Write, EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool AtomicTextWriter::close()
+{
+    if (closed_)
+        return committed_;
+    closed_ = true;
+    if (failed_ || fd_ < 0) {
+        discard();
+        return false;
+    }
+    if (!flush())
+        return false;
+
+    int rc;
+    do
+        rc = ops_.fsync(fd_);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return fail(WriteStep::SyncFile, errno);
+
+    // Not retried on EINTR: the descriptor is gone either way and may already be reused.
+    const int fd = fd_;
+    fd_ = -1;
+    if (ops_.close(fd) != 0)
+        return fail(WriteStep::CloseFile, errno);
+
+    if (ops_.rename(tempPath_, target_) != 0)
+        return fail(WriteStep::Rename, errno);
+    tempPath_.clear();
+
+    // The new content is in place now and cannot be taken back; the caller still
+    // hears that it may not survive a crash.
+    if (ops_.syncDir(dir_) != 0)
+        return fail(WriteStep::SyncDir, errno);
+    committed_ = true;
+    return true;
+}
+
+bool AtomicTextWriter::fail(WriteStep step, int err)
+{
+    failed_ = true;
+    if (error_.empty())
+        error_ = std::string(writeStepName(step)) + ": " + std::strerror(err);
+    discard();
+    return false;
+}
+
+void AtomicTextWriter::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+    std::string().swap(buffer_);
+}
+
+std::unique_ptr<host::TextFile> openTextFile(const std::string& path, host::TextMode mode, const FileOps& ops)
+{
+    if (mode == host::TextMode::Read)
+        return openForReading(path);
+    auto writer = std::make_unique<AtomicTextWriter>(path, ops);
+    if (!writer->isOpen())
+        return nullptr;
+    return writer;
+}
+
+}  // namespace platform

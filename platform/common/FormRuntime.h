@@ -1,0 +1,131 @@
+// The form runtime both hosts use: builds a form's objects from its layout, binds
+// the document's handlers and dispatches events with the form's preview pass,
+// bubbling to containers and the host's default handling.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "host/Document.h"
+
+namespace platform {
+
+// What the host wants to hear of a form: the scripted host logs it, the desktop
+// host redraws.
+class RuntimeObserver {
+public:
+    virtual ~RuntimeObserver() = default;
+    virtual void propertySet(const host::String& path, const host::String& prop, const host::PropValue& value) = 0;
+    virtual void pageChanged(const host::String& page) = 0;
+    virtual void focusChanged(const host::String& path) = 0;
+    virtual void positionSet(const host::Rect& r) = 0;
+    virtual void minimized() = 0;
+    virtual void restored() = 0;
+    virtual void closed() = 0;
+    virtual void menuRemoved() = 0;
+    virtual void screenUpdatesHeld(bool hold) = 0;
+};
+
+class FormRuntime;
+
+class RuntimeObject : public host::ObjectHandle {
+public:
+    host::String name() const override { return name_; }
+    host::String fullName() const override { return path_; }
+    host::PropValue getProperty(const host::String& prop) const override;
+    void setProperty(const host::String& prop, const host::PropValue& value) override;
+
+    const host::ObjectSpec& spec() const { return spec_; }
+    host::ObjectClass cls() const { return spec_.cls; }
+    int parent() const { return parent_; }
+    const std::vector<int>& children() const { return children_; }
+
+    // Current state, as the logic and the user left it.
+    bool visible = true;
+    host::Rect pos;
+    host::Color color, frameColor, textColor;
+    host::RasterOperation rop = host::RasterOperation::SourceCopy;
+    host::Graphic picture;
+    bool checked = false;  // a radio option's value
+    host::String text;
+
+private:
+    friend class FormRuntime;
+    FormRuntime* form_ = nullptr;
+    int index_ = 0;
+    host::ObjectSpec spec_;
+    host::String name_, path_;
+    int parent_ = -1;
+    std::vector<int> children_;
+};
+
+class FormRuntime : public host::FormHandle, private host::HandlerTable {
+public:
+    FormRuntime(const host::Layout& layout, RuntimeObserver& observer);
+
+    // Lets the document attach its handlers; throws std::runtime_error when a
+    // handler names an object the layout lacks.
+    void bind(host::FormDocument& document, host::HostServices& host);
+    // Raises open on the form, then gives every field its start-up value.
+    void open();
+
+    // Object lookup: the form's name, a full dotted path or a unique end of one.
+    // Returns -1 when nothing or more than one object matches.
+    int resolve(const host::String& path) const;
+    RuntimeObject& object(int index) { return *objects_.at(static_cast<std::size_t>(index)); }
+    const RuntimeObject& object(int index) const { return *objects_.at(static_cast<std::size_t>(index)); }
+    int objectCount() const { return static_cast<int>(objects_.size()); }
+    // Whether a person could reach the object: visible, with its page in front.
+    bool isReachable(int index) const;
+    int pageOf(int index) const;
+    int currentPage() const { return pages_.at(static_cast<std::size_t>(current_)); }
+    int focus() const { return focus_; }
+    bool isClosed() const { return closed_; }
+    bool isMinimized() const { return minimized_; }
+
+    // Gestures: raise an event, move the focus, choose a radio option.
+    void dispatch(int index, const host::Event::Spec& spec);
+    void moveFocus(int index, bool fromUI);
+    void chooseOption(int index);
+
+    // host::FormHandle
+    host::String title() const override { return layout_.title; }
+    host::ObjectHandle* find(const host::String& path) override;
+    host::Rect getPosition() const override { return position_; }
+    void setPosition(const host::Rect& r) override;
+    void minimize() override;
+    void close() override;
+    void removeMenu() override { observer_.menuRemoved(); }
+    void delayScreenUpdates(bool hold) override { observer_.screenUpdatesHeld(hold); }
+    bool moveTo(const host::String& path) override;
+    void moveToPage(int page) override;
+    void menuAction(host::MenuCommand cmd, const host::String& fromPath) override;
+    std::vector<host::String> enumObjectNames() const override;
+    void raiseEvent(const host::String& path, const host::Event::Spec& spec) override;
+
+    // Called by objects when the logic changes them.
+    void notifySet(const RuntimeObject& obj, const host::String& prop, const host::PropValue& value);
+
+private:
+    void on(const host::String& path, host::EventKind kind, host::Handler handler) override;
+    void runDefault(int index, host::Event& event);
+    void showPage(int pageSlot);
+    bool takesFocus(int index) const;
+
+    host::Layout layout_;
+    RuntimeObserver& observer_;
+    std::vector<std::unique_ptr<RuntimeObject>> objects_;
+    std::vector<int> pages_;  // object indexes of the pages, in page order
+    std::map<std::pair<int, host::EventKind>, host::Handler> handlers_;
+    int current_ = 0;  // slot in pages_
+    int focus_ = -1;
+    host::Rect position_;
+    bool minimized_ = false;
+    bool closed_ = false;
+};
+
+// A property value as text for logs and messages.
+host::String describe(const host::PropValue& value);
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/common/PluginLoader.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+bool validName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+// Libraries stay loaded for the life of the process: documents made by them may
+// outlive the caller's handle.
+void* entryPoint(const std::string& dir, const std::string& name, const char* symbol, std::string& error)
+{
+    if (!validName(name)) {
+        error = "not a plug-in name: " + name;
+        return nullptr;
+    }
+    static std::map<std::string, void*> loaded;
+    std::string path = dir + "/lib" + name + ".so";
+    void*& lib = loaded[path];
+    if (!lib)
+        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* why = dlerror();
+        error = why ? why : "cannot load " + path;
+        loaded.erase(path);
+        return nullptr;
+    }
+    void* entry = dlsym(lib, symbol);
+    if (!entry)
+        error = path + " is not a plug-in of this kind (no " + symbol + ")";
+    return entry;
+}
+
+}  // namespace
+
+std::string programDirectory()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, static_cast<std::size_t>(n));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::unique_ptr<host::FormDocument> loadForm(const std::string& dir, const std::string& name, std::string& error)
+{
+    auto entry = reinterpret_cast<ZentFormEntry>(entryPoint(dir, name, ZENT_FORM_ENTRY, error));
+    return entry ? std::unique_ptr<host::FormDocument>(entry()) : nullptr;
+}
+
+std::unique_ptr<host::ScriptDocument> loadScript(const std::string& dir, const std::string& name, std::string& error)
+{
+    auto entry = reinterpret_cast<ZentScriptEntry>(entryPoint(dir, name, ZENT_SCRIPT_ENTRY, error));
+    return entry ? std::unique_ptr<host::ScriptDocument>(entry()) : nullptr;
+}
+
+}  // namespace platform

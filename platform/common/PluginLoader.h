@@ -1,0 +1,18 @@
+// Loads form and script plug-ins by name from a folder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/Document.h"
+
+namespace platform {
+
+// The folder of the running program, where the plug-ins are installed beside it.
+std::string programDirectory();
+
+// Loads lib<name>.so from `dir`; null with a reason in `error` when it cannot.
+std::unique_ptr<host::FormDocument> loadForm(const std::string& dir, const std::string& name, std::string& error);
+std::unique_ptr<host::ScriptDocument> loadScript(const std::string& dir, const std::string& name, std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Scenario files: one command a line, words and double-quoted texts.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Command {
+    int line = 0;
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<bool> quoted;  // per argument: written as a quoted text
+};
+
+// A fault in the scenario itself; the run stops with exit status 2.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits a scenario into commands; throws ScenarioError on a malformed line.
+std::vector<Command> parseScenario(const std::string& text);
+
+}  // namespace sim

@@ -1,0 +1,703 @@
+#include "platform/sim/SimHost.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <fstream>
+#include <limits>
+
+#include "platform/common/AtomicTextFile.h"
+#include "platform/common/Format.h"
+#include "platform/common/PictureReader.h"
+#include "platform/common/PluginLoader.h"
+#include "platform/common/Split.h"
+
+namespace sim {
+
+using host::EventKind;
+using host::ObjectClass;
+using host::String;
+
+namespace {
+
+constexpr const char* privPrefix = ":PRIV:";
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A stream that reports its commit to the transcript.
+class LoggedWrite : public host::TextFile {
+public:
+    LoggedWrite(std::unique_ptr<host::TextFile> inner, SimHost& host, std::string name)
+        : inner_(std::move(inner)), host_(host), name_(std::move(name))
+    {
+    }
+    bool readLine(String&) override { return false; }
+    bool eof() const override { return true; }
+    bool write(const String& text) override { return inner_->write(text); }
+    bool close() override
+    {
+        if (closed_)
+            return ok_;
+        closed_ = true;
+        ok_ = inner_->close();
+        host_.logWrite(name_, ok_);
+        return ok_;
+    }
+
+private:
+    std::unique_ptr<host::TextFile> inner_;
+    SimHost& host_;
+    std::string name_;
+    bool closed_ = false, ok_ = false;
+};
+
+int virtualKey(const std::string& key)
+{
+    if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9')))
+        return key[0];
+    if (key.size() >= 2 && key[0] == 'F') {
+        int n = 0;
+        auto [p, ec] = std::from_chars(key.data() + 1, key.data() + key.size(), n);
+        if (ec == std::errc() && p == key.data() + key.size() && n >= 1 && n <= 24)
+            return host::VK_F1 + n - 1;
+    }
+    static const std::map<std::string, int> named = {
+        {"ENTER", 0x0D}, {"ESC", 0x1B}, {"TAB", 0x09}, {"SPACE", 0x20}, {"BACKSPACE", 0x08},
+        {"DELETE", 0x2E}, {"INSERT", 0x2D}, {"HOME", 0x24}, {"END", 0x23}, {"PGUP", 0x21},
+        {"PGDN", 0x22}, {"LEFT", 0x25}, {"UP", 0x26}, {"RIGHT", 0x27}, {"DOWN", 0x28},
+    };
+    auto it = named.find(key);
+    return it == named.end() ? -1 : it->second;
+}
+
+}  // namespace
+
+SimHost::SimHost(SimConfig config, Transcript& transcript) : config_(std::move(config)), out_(transcript) {}
+
+SimHost::~SimHost() = default;
+
+int SimHost::run(const std::vector<Command>& commands)
+{
+    try {
+        for (const Command& cmd : commands) {
+            try {
+                perform(cmd);
+            } catch (const ScenarioError& e) {
+                throw ScenarioError("line " + std::to_string(cmd.line) + ": " + e.what());
+            }
+        }
+    } catch (const ScenarioError& e) {
+        Json l = Transcript::line("error");
+        l["text"] = e.what();
+        out_.write(l);
+        return 2;
+    } catch (const std::exception& e) {
+        Json l = Transcript::line("error");
+        l["text"] = std::string("the bar failed: ") + e.what();
+        out_.write(l);
+        return 3;
+    }
+    if (!answers_.empty()) {
+        std::string lines;
+        for (const Answer& a : answers_)
+            lines += (lines.empty() ? "" : ", ") + std::to_string(a.line);
+        Json l = Transcript::line("error");
+        l["text"] = std::to_string(answers_.size()) + " answer(s) left unused, from line(s) " + lines;
+        out_.write(l);
+        return 1;
+    }
+    return 0;
+}
+
+void SimHost::perform(const Command& cmd)
+{
+    const auto& a = cmd.args;
+    auto want = [&](std::size_t min, std::size_t max) {
+        if (a.size() < min || a.size() > max)
+            throw ScenarioError("wrong number of arguments for " + cmd.name);
+    };
+    auto number = [&](const std::string& s) {
+        std::int64_t n = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (ec != std::errc() || p != s.data() + s.size())
+            throw ScenarioError("not a whole number: " + s);
+        return n;
+    };
+    auto notOpen = [&] {
+        if (form_ && !form_->isClosed())
+            throw ScenarioError(cmd.name + " must come before open");
+    };
+
+    const std::string& c = cmd.name;
+    if (c == "screen") {
+        want(1, 1);
+        notOpen();
+        auto h = number(a[0]);
+        if (h <= 0 || h > std::numeric_limits<host::LongInt>::max())
+            throw ScenarioError("screen height out of range");
+        screenHeight_ = static_cast<host::LongInt>(h);
+    } else if (c == "drive") {
+        want(2, 3);
+        static const std::set<std::string> kinds = {"fixed", "remote", "removable", "other"};
+        if (!kinds.count(a[1]))
+            throw ScenarioError("unknown drive kind " + a[1]);
+        drives_.push_back({a[0].substr(0, 1), a[1], a.size() > 2 ? number(a[2]) : 0});
+    } else if (c == "resources") {
+        want(3, 3);
+        for (int i = 0; i < 3; ++i)
+            resources_[i] = static_cast<host::SmallInt>(number(a[static_cast<std::size_t>(i)]));
+    } else if (c == "program") {
+        want(1, 1);
+        programs_.insert(a[0]);
+    } else if (c == "fail-write") {
+        want(1, 1);
+        failWrite_.insert(fileName(a[0]));
+    } else if (c == "fix-write") {
+        want(1, 1);
+        failWrite_.erase(fileName(a[0]));
+    } else if (c == "fail-read") {
+        want(1, 1);
+        notOpen();
+        failRead_.insert(fileName(a[0]));
+    } else if (c == "put") {
+        want(2, 2);
+        std::ofstream f(realPath(a[0]), std::ios::binary | std::ios::trunc);
+        f << a[1];
+        if (!f)
+            throw ScenarioError("cannot write " + a[0]);
+    } else if (c == "open") {
+        want(0, 0);
+        notOpen();
+        openForm();
+    } else if (c == "answer") {
+        want(1, 1);
+        answers_.push_back({Answer::Text, a[0], cmd.line});
+    } else if (c == "accept" || c == "cancel" || c == "yes" || c == "no") {
+        want(0, 0);
+        auto kind = c == "accept" ? Answer::Accept : c == "cancel" ? Answer::Cancel : c == "yes" ? Answer::Yes : Answer::No;
+        answers_.push_back({kind, "", cmd.line});
+    } else if (c == "browse") {
+        want(1, 1);
+        answers_.push_back({Answer::Browse, a[0], cmd.line});
+    } else if (c == "click" || c == "rclick" || c == "rdouble" || c == "hover" || c == "leave" || c == "key" ||
+               c == "focus") {
+        gesture(cmd);
+    } else if (c == "minimize") {
+        want(0, 0);
+        form().minimize();
+    } else if (c == "restore") {
+        want(0, 0);
+        if (!form().isMinimized())
+            throw ScenarioError("the bar is not minimized");
+        host::Event::Spec spec;
+        spec.kind = EventKind::menuAction;
+        spec.menu = host::MenuCommand::MenuControlRestore;
+        form().dispatch(0, spec);
+    } else if (c == "close") {
+        want(0, 0);
+        form().close();
+    } else if (c == "run") {
+        want(1, 1);
+        std::string error;
+        auto script = platform::loadScript(config_.pluginDir, a[0], error);
+        if (!script)
+            throw ScenarioError("cannot run " + a[0] + ": " + error);
+        host::Event::Spec spec;
+        host::Event event(spec, a[0], nullptr);
+        script->run(*this, event);
+    } else if (c == "inspect") {
+        want(2, 2);
+        if (!form_)
+            throw ScenarioError("the bar is not open");
+        int index = resolveObject(a[0]);
+        const auto& obj = form_->object(index);
+        host::PropValue value = obj.getProperty(a[1]);
+        if (std::holds_alternative<std::monostate>(value)) {
+            auto var = document_->variable(obj.fullName(), a[1]);
+            if (!var)
+                throw ScenarioError(obj.fullName() + " has no property " + a[1]);
+            value = *var;
+        }
+        Json l = Transcript::line("inspect");
+        l["obj"] = obj.fullName();
+        l["prop"] = a[1];
+        l["value"] = toJson(value);
+        out_.write(l);
+    } else {
+        throw ScenarioError("unknown command " + c);
+    }
+}
+
+void SimHost::openForm()
+{
+    std::string error;
+    document_ = platform::loadForm(config_.pluginDir, config_.formName, error);
+    if (!document_)
+        throw ScenarioError("cannot load " + config_.formName + ": " + error);
+    form_ = std::make_unique<platform::FormRuntime>(document_->layout(), *this);
+    form_->bind(*document_, *this);
+    form_->open();
+}
+
+platform::FormRuntime& SimHost::form()
+{
+    if (!form_ || form_->isClosed())
+        throw ScenarioError("the bar is not open");
+    return *form_;
+}
+
+int SimHost::resolveObject(const std::string& name)
+{
+    int index = form_->resolve(name);
+    if (index < 0)
+        throw ScenarioError("no single object named " + name);
+    return index;
+}
+
+int SimHost::reachable(const std::string& name)
+{
+    int index = resolveObject(name);
+    if (!form().isReachable(index))
+        throw ScenarioError(form_->object(index).fullName() + " cannot be reached: hidden or on a page not in front");
+    return index;
+}
+
+void SimHost::gesture(const Command& cmd)
+{
+    const auto& a = cmd.args;
+    if (a.empty())
+        throw ScenarioError(cmd.name + " needs an object");
+    platform::FormRuntime& f = form();
+    int index = reachable(a[0]);
+    host::Event::Spec spec;
+    std::size_t first = cmd.name == "key" ? 2 : 1;
+    if (cmd.name == "key") {
+        if (a.size() < 2)
+            throw ScenarioError("key needs an object and a key");
+        spec.vk = virtualKey(a[1]);
+        spec.keyName = a[1];
+        if (spec.vk < 0)
+            throw ScenarioError("unknown key " + a[1]);
+    }
+    bool outside = false;
+    for (std::size_t i = first; i < a.size(); ++i) {
+        const std::string& m = a[i];
+        if (m == "shift")
+            spec.shift = true;
+        else if (m == "ctrl")
+            spec.ctrl = true;
+        else if (m == "alt" && cmd.name != "rclick")
+            spec.alt = true;
+        else if (m == "outside" && cmd.name == "rclick")
+            outside = true;
+        else
+            throw ScenarioError("unknown word " + m + " for " + cmd.name);
+    }
+    if ((cmd.name != "click" && cmd.name != "rclick" && cmd.name != "key") && a.size() > 1)
+        throw ScenarioError(cmd.name + " takes only an object");
+
+    const auto cls = f.object(index).cls();
+    if (cmd.name == "click") {
+        int button = index;
+        while (button > 0 && f.object(button).cls() != ObjectClass::Button)
+            button = f.object(button).parent();
+        if (cls == ObjectClass::RadioOption || cls == ObjectClass::Field)
+            f.moveFocus(index, true);
+        else if (button > 0)
+            f.moveFocus(button, true);
+        spec.kind = EventKind::mouseClick;
+        spec.button = host::MouseButton::LeftButton;
+        f.dispatch(index, spec);
+        if (button > 0 && !f.isClosed()) {
+            spec.kind = EventKind::pushButton;
+            f.dispatch(button, spec);
+        }
+        if (cls == ObjectClass::RadioOption && !f.isClosed())
+            f.chooseOption(index);
+    } else if (cmd.name == "rclick") {
+        spec.button = host::MouseButton::RightButton;
+        spec.kind = EventKind::mouseRightDown;
+        f.dispatch(index, spec);
+        spec.kind = EventKind::mouseRightUp;
+        spec.inside = !outside;
+        f.dispatch(index, spec);
+    } else if (cmd.name == "rdouble") {
+        spec.button = host::MouseButton::RightButton;
+        spec.kind = EventKind::mouseRightDouble;
+        f.dispatch(index, spec);
+    } else if (cmd.name == "hover" || cmd.name == "leave") {
+        spec.kind = cmd.name == "hover" ? EventKind::mouseEnter : EventKind::mouseExit;
+        f.dispatch(index, spec);
+    } else if (cmd.name == "key") {
+        spec.kind = EventKind::keyPhysical;
+        f.dispatch(index, spec);
+    } else if (cmd.name == "focus") {
+        if (cls != ObjectClass::Button && cls != ObjectClass::RadioOption && cls != ObjectClass::Field)
+            throw ScenarioError(f.object(index).fullName() + " cannot take the focus");
+        f.moveFocus(index, true);
+    }
+}
+
+SimHost::Answer SimHost::takeAnswer(const char* dialog, std::initializer_list<Answer::Kind> fits)
+{
+    if (answers_.empty())
+        throw ScenarioError(std::string("a ") + dialog + " came up with no answer queued");
+    Answer a = answers_.front();
+    bool ok = false;
+    for (auto k : fits)
+        ok = ok || a.kind == k;
+    if (!ok)
+        throw ScenarioError(std::string("a ") + dialog + " came up, but the next answer (line " +
+                            std::to_string(a.line) + ") is not for one");
+    answers_.pop_front();
+    return a;
+}
+
+std::string SimHost::fileName(const std::string& name) const
+{
+    if (startsWith(name, privPrefix) || startsWith(name, "/"))
+        return name;
+    return privPrefix + name;
+}
+
+std::string SimHost::realPath(const std::string& name) const
+{
+    if (startsWith(name, privPrefix))
+        return config_.privDir + "/" + name.substr(std::string(privPrefix).size());
+    if (startsWith(name, "/"))
+        return name;
+    return config_.privDir + "/" + name;
+}
+
+void SimHost::logWrite(const String& name, bool ok)
+{
+    Json l = Transcript::line("write");
+    l["file"] = name;
+    l["ok"] = ok;
+    out_.write(l);
+}
+
+// --- host services -----------------------------------------------------------------
+
+void SimHost::message(const String& text)
+{
+    Json l = Transcript::line("status");
+    l["text"] = text;
+    out_.write(l);
+}
+
+void SimHost::msgInfo(const String& title, const String& text)
+{
+    Json l = Transcript::line("box");
+    l["kind"] = "info";
+    l["title"] = title;
+    l["text"] = text;
+    out_.write(l);
+}
+
+void SimHost::msgStop(const String& title, const String& text)
+{
+    Json l = Transcript::line("box");
+    l["kind"] = "stop";
+    l["title"] = title;
+    l["text"] = text;
+    out_.write(l);
+}
+
+String SimHost::msgQuestion(const String& title, const String& text)
+{
+    Answer a = takeAnswer("question box", {Answer::Yes, Answer::No});
+    String answer = a.kind == Answer::Yes ? "Yes" : "No";
+    Json l = Transcript::line("box");
+    l["kind"] = "question";
+    l["title"] = title;
+    l["text"] = text;
+    l["answer"] = answer;
+    out_.write(l);
+    return answer;
+}
+
+host::ViewResult SimHost::view(const String& title, String& value)
+{
+    Answer a = takeAnswer("value dialog", {Answer::Text, Answer::Accept, Answer::Cancel});
+    Json l = Transcript::line("dialog");
+    l["title"] = title;
+    l["preset"] = value;
+    host::ViewResult r;
+    if (a.kind == Answer::Text)
+        value = a.text;
+    r.cancelled = a.kind == Answer::Cancel;
+    l["result"] = value;
+    l["cancelled"] = r.cancelled;
+    out_.write(l);
+    return r;
+}
+
+template <class Int>
+host::ViewResult SimHost::viewNumber(const String& title, Int& value)
+{
+    Answer a = takeAnswer("value dialog", {Answer::Text, Answer::Accept, Answer::Cancel});
+    Json l = Transcript::line("dialog");
+    l["title"] = title;
+    l["preset"] = value;
+    host::ViewResult r;
+    r.cancelled = a.kind == Answer::Cancel;
+    if (a.kind == Answer::Text) {
+        std::string t = a.text;
+        t.erase(0, t.find_first_not_of(" \t"));
+        t.erase(t.find_last_not_of(" \t") + 1);
+        if (t.empty()) {
+            r.blank = true;
+        } else {
+            std::int64_t n = 0;
+            auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+            if (ec != std::errc() || p != t.data() + t.size() || n < std::numeric_limits<Int>::min() ||
+                n > std::numeric_limits<Int>::max())
+                throw ScenarioError("the number dialog \"" + title + "\" cannot take " + a.text);
+            value = static_cast<Int>(n);
+        }
+    }
+    l["result"] = r.blank ? Json(nullptr) : Json(value);
+    l["cancelled"] = r.cancelled;
+    out_.write(l);
+    return r;
+}
+
+host::ViewResult SimHost::view(const String& title, host::SmallInt& value) { return viewNumber(title, value); }
+host::ViewResult SimHost::view(const String& title, host::LongInt& value) { return viewNumber(title, value); }
+
+void SimHost::view(const String& title, const host::Array<String>& items)
+{
+    Json l = Transcript::line("list");
+    l["title"] = title;
+    l["items"] = toJson(items.items());
+    out_.write(l);
+}
+
+void SimHost::view(const String& title, const std::vector<host::LongInt>& values)
+{
+    Json l = Transcript::line("list");
+    l["title"] = title;
+    l["items"] = values;
+    out_.write(l);
+}
+
+bool SimHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
+{
+    Answer a = takeAnswer("file browser", {Answer::Browse, Answer::Cancel});
+    Json l = Transcript::line("browse");
+    if (a.kind == Answer::Cancel) {
+        l["alias"] = info.Alias;
+        l["file"] = nullptr;
+        out_.write(l);
+        return false;
+    }
+    std::string path = realPath(a.text);
+    auto slash = path.rfind('/');
+    std::string dir = path.substr(0, slash == 0 ? 1 : slash);
+    fileName = path.substr(slash + 1);
+    info.Alias = dir == config_.privDir ? "PRIV" : dir;
+    l["alias"] = info.Alias;
+    l["file"] = fileName;
+    out_.write(l);
+    return true;
+}
+
+String SimHost::getAliasPath(const String& alias) { return alias == "PRIV" ? config_.privDir : alias; }
+
+bool SimHost::isFile(const String& name)
+{
+    if (failRead_.count(fileName(name)))
+        return true;
+    struct stat st {};
+    return ::stat(realPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::TextMode mode)
+{
+    const std::string bars = fileName(name);
+    if (mode == host::TextMode::Read)
+        return failRead_.count(bars) ? nullptr : platform::openTextFile(realPath(name), mode);
+    auto ops = failWrite_.count(bars) ? platform::failingAt(platform::WriteStep::Write) : platform::defaultFileOps();
+    auto file = platform::openTextFile(realPath(name), mode, ops);
+    if (!file) {
+        logWrite(bars, false);
+        return nullptr;
+    }
+    return std::make_unique<LoggedWrite>(std::move(file), *this, bars);
+}
+
+bool SimHost::readPicture(const String& path, host::Graphic& picture)
+{
+    host::Graphic read;
+    if (!platform::readPicture(realPath(path), read))
+        return false;
+    read.source = path;
+    picture = read;
+    return true;
+}
+
+bool SimHost::execute(const String& commandLine)
+{
+    auto begin = commandLine.find_first_not_of(" \t");
+    std::string word;
+    if (begin != std::string::npos)
+        word = commandLine.substr(begin, commandLine.find_first_of(" \t", begin) - begin);
+    bool started = !word.empty() && programs_.count(word) > 0;
+    Json l = Transcript::line("execute");
+    l["cmd"] = commandLine;
+    l["started"] = started;
+    out_.write(l);
+    return started;
+}
+
+void SimHost::sendKeys(const String& keys)
+{
+    Json l = Transcript::line("sendkeys");
+    l["keys"] = keys;
+    out_.write(l);
+}
+
+void SimHost::play(const String& script)
+{
+    Json l = Transcript::line("play");
+    l["script"] = script;
+    out_.write(l);
+}
+
+std::map<String, host::LongInt> SimHost::sysInfo() { return {{"ScreenHeight", screenHeight_}}; }
+
+String SimHost::drives()
+{
+    String letters;
+    for (const Drive& d : drives_)
+        letters += d.letter;
+    return letters;
+}
+
+bool SimHost::isFixed(const String& drive)
+{
+    for (const Drive& d : drives_)
+        if (d.letter == drive)
+            return d.kind == "fixed";
+    return false;
+}
+
+bool SimHost::isRemote(const String& drive)
+{
+    for (const Drive& d : drives_)
+        if (d.letter == drive)
+            return d.kind == "remote";
+    return false;
+}
+
+bool SimHost::isRemovable(const String& drive)
+{
+    for (const Drive& d : drives_)
+        if (d.letter == drive)
+            return d.kind == "removable";
+    return false;
+}
+
+// Only fixed drives may be read: a floppy or a network drive must never be touched.
+std::int64_t SimHost::freeDiskSpace(const String& drive)
+{
+    for (const Drive& d : drives_)
+        if (d.letter == drive) {
+            if (d.kind != "fixed")
+                throw ScenarioError("the bar read " + d.kind + " drive " + drive);
+            return d.bytes;
+        }
+    return 0;
+}
+
+host::SmallInt SimHost::getFreeSystemResources(host::SmallInt type)
+{
+    return type >= 0 && type <= 2 ? resources_[type] : 0;
+}
+
+host::Array<String> SimHost::breakApart(const String& text, const String& separator)
+{
+    return platform::breakApart(text, separator);
+}
+
+String SimHost::format(const String& spec, host::Number value) { return platform::formatNumber(spec, value); }
+
+void SimHost::sleep(host::LongInt ms)
+{
+    Json l = Transcript::line("sleep");
+    l["ms"] = ms;
+    out_.write(l);
+}
+
+void SimHost::sleep()
+{
+    Json l = Transcript::line("sleep");
+    l["ms"] = nullptr;
+    out_.write(l);
+}
+
+host::FormHandle* SimHost::ownForm() { return form_ && !form_->isClosed() ? form_.get() : nullptr; }
+
+host::FormHandle* SimHost::attachForm(const String& title)
+{
+    return form_ && !form_->isClosed() && form_->title() == title ? form_.get() : nullptr;
+}
+
+// --- what the form reports -----------------------------------------------------------
+
+void SimHost::propertySet(const String& path, const String& prop, const host::PropValue& value)
+{
+    Json l = Transcript::line("set");
+    l["obj"] = path;
+    l["prop"] = prop;
+    l["value"] = toJson(value);
+    out_.write(l);
+}
+
+void SimHost::pageChanged(const String& page)
+{
+    Json l = Transcript::line("page");
+    l["page"] = page;
+    out_.write(l);
+}
+
+void SimHost::focusChanged(const String& path)
+{
+    Json l = Transcript::line("focus");
+    l["obj"] = path;
+    out_.write(l);
+}
+
+void SimHost::positionSet(const host::Rect& r)
+{
+    Json l = Transcript::line("position");
+    l["x"] = r.x;
+    l["y"] = r.y;
+    l["w"] = r.w;
+    l["h"] = r.h;
+    out_.write(l);
+}
+
+void SimHost::minimized() { out_.write(Transcript::line("minimize")); }
+void SimHost::restored() { out_.write(Transcript::line("restore")); }
+void SimHost::closed() { out_.write(Transcript::line("closed")); }
+void SimHost::menuRemoved() { out_.write(Transcript::line("removeMenu")); }
+
+int runScenario(const std::string& text, const SimConfig& config, std::ostream& out)
+{
+    Transcript transcript(out);
+    std::vector<Command> commands;
+    try {
+        commands = parseScenario(text);
+    } catch (const ScenarioError& e) {
+        Json l = Transcript::line("error");
+        l["text"] = e.what();
+        transcript.write(l);
+        return 2;
+    }
+    SimHost host(config, transcript);
+    return host.run(commands);
+}
+
+}  // namespace sim

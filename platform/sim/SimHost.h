@@ -1,0 +1,118 @@
+// The scripted host: runs a scenario against the bar form and writes what happens
+// to a transcript. Deterministic and headless: a virtual clock, dialogs answered
+// from the scenario, programs and drives described by it, real files in a real
+// private directory.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "host/Document.h"
+#include "platform/common/FormRuntime.h"
+#include "platform/sim/Scenario.h"
+#include "platform/sim/Transcript.h"
+
+namespace sim {
+
+struct SimConfig {
+    std::string privDir;    // the private directory, :PRIV:
+    std::string pluginDir;  // where lib<name>.so plug-ins are found
+    std::string formName = "zentform";
+};
+
+class SimHost : public host::HostServices, public platform::RuntimeObserver {
+public:
+    SimHost(SimConfig config, Transcript& transcript);
+    ~SimHost() override;
+
+    // Runs every command; returns the exit status (0 ran through, 1 answers left
+    // unused, 2 scenario error).
+    int run(const std::vector<Command>& commands);
+
+    // host::HostServices
+    void message(const host::String& text) override;
+    void msgInfo(const host::String& title, const host::String& text) override;
+    void msgStop(const host::String& title, const host::String& text) override;
+    host::String msgQuestion(const host::String& title, const host::String& text) override;
+    host::ViewResult view(const host::String& title, host::String& value) override;
+    host::ViewResult view(const host::String& title, host::SmallInt& value) override;
+    host::ViewResult view(const host::String& title, host::LongInt& value) override;
+    void view(const host::String& title, const host::Array<host::String>& items) override;
+    void view(const host::String& title, const std::vector<host::LongInt>& values) override;
+    bool fileBrowser(host::FileBrowserInfo& info, host::String& fileName) override;
+    host::String getAliasPath(const host::String& alias) override;
+    bool isFile(const host::String& name) override;
+    std::unique_ptr<host::TextFile> openText(const host::String& name, host::TextMode mode) override;
+    bool readPicture(const host::String& path, host::Graphic& picture) override;
+    bool execute(const host::String& commandLine) override;
+    void sendKeys(const host::String& keys) override;
+    void play(const host::String& script) override;
+    std::map<host::String, host::LongInt> sysInfo() override;
+    host::String drives() override;
+    bool isFixed(const host::String& drive) override;
+    bool isRemote(const host::String& drive) override;
+    bool isRemovable(const host::String& drive) override;
+    std::int64_t freeDiskSpace(const host::String& drive) override;
+    host::SmallInt getFreeSystemResources(host::SmallInt type) override;
+    host::Array<host::String> breakApart(const host::String& text, const host::String& separator) override;
+    host::String format(const host::String& spec, host::Number value) override;
+    void sleep(host::LongInt ms) override;
+    void sleep() override;
+    host::FormHandle* ownForm() override;
+    host::FormHandle* attachForm(const host::String& title) override;
+
+    // Logs a write of `name`; used by the streams this host hands out.
+    void logWrite(const host::String& name, bool ok);
+
+private:
+    // platform::RuntimeObserver
+    void propertySet(const host::String& path, const host::String& prop, const host::PropValue& value) override;
+    void pageChanged(const host::String& page) override;
+    void focusChanged(const host::String& path) override;
+    void positionSet(const host::Rect& r) override;
+    void minimized() override;
+    void restored() override;
+    void closed() override;
+    void menuRemoved() override;
+    void screenUpdatesHeld(bool) override {}
+
+    struct Answer {
+        enum Kind { Text, Accept, Cancel, Yes, No, Browse } kind;
+        std::string text;
+        int line;
+    };
+    struct Drive {
+        std::string letter, kind;
+        std::int64_t bytes = 0;
+    };
+
+    void perform(const Command& cmd);
+    void openForm();
+    platform::FormRuntime& form();
+    int reachable(const std::string& name);
+    int resolveObject(const std::string& name);
+    Answer takeAnswer(const char* dialog, std::initializer_list<Answer::Kind> fits);
+    std::string fileName(const std::string& name) const;  // as the bar names it
+    std::string realPath(const std::string& name) const;
+    void gesture(const Command& cmd);
+    template <class Int>
+    host::ViewResult viewNumber(const host::String& title, Int& value);
+
+    SimConfig config_;
+    Transcript& out_;
+    std::deque<Answer> answers_;
+    std::set<std::string> programs_;
+    std::set<std::string> failWrite_, failRead_;
+    std::vector<Drive> drives_;
+    host::SmallInt resources_[3] = {80, 80, 80};
+    host::LongInt screenHeight_ = 768;
+    std::unique_ptr<host::FormDocument> document_;
+    std::unique_ptr<platform::FormRuntime> form_;
+};
+
+// Runs a scenario text and writes its transcript to `out`; returns the exit status.
+int runScenario(const std::string& text, const SimConfig& config, std::ostream& out);
+
+}  // namespace sim

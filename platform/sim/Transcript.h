@@ -1,0 +1,29 @@
+// The scripted host's transcript: one JSON object a line, in the order things happened.
+#pragma once
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "host/Types.h"
+
+namespace sim {
+
+using Json = nlohmann::ordered_json;
+
+class Transcript {
+public:
+    explicit Transcript(std::ostream& out) : out_(out) {}
+    // Starts a line with its "ev" key; the caller adds the rest.
+    static Json line(const char* ev) { return Json{{"ev", ev}}; }
+    void write(const Json& line);
+
+private:
+    std::ostream& out_;
+};
+
+// Values as the transcript shows them: colours "#RRGGBB", raster operations by
+// name, pictures by the file they came from, positions as [x, y, w, h].
+Json toJson(const host::PropValue& value);
+
+}  // namespace sim

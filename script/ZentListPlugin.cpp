@@ -1,0 +1,7 @@
+// The plug-in around the object-list script.
+#include "script/ZentList.h"
+
+extern "C" __attribute__((visibility("default"))) host::ScriptDocument* zentCreateScript()
+{
+    return new script::ZentList();
+}

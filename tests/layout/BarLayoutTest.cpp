@@ -1,0 +1,306 @@
+#include "bar/layout/BarLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::ObjectClass;
+using host::ObjectSpec;
+
+std::string pathOf(const ObjectSpec& o)
+{
+    return o.parent.empty() ? o.name : o.parent + "." + o.name;
+}
+
+const ObjectSpec& find(const std::string& path)
+{
+    for (const auto& o : bar::barLayout().objects)
+        if (!o.name.empty() && pathOf(o) == path)
+            return o;
+    throw std::runtime_error("no object " + path);
+}
+
+// Index in container order, to check what is drawn over what.
+std::size_t indexOf(const std::string& path)
+{
+    const auto& objects = bar::barLayout().objects;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (!objects[i].name.empty() && pathOf(objects[i]) == path)
+            return i;
+    throw std::runtime_error("no object " + path);
+}
+
+TEST(BarLayoutTree, FormAndPagesInOrder)
+{
+    const auto& layout = bar::barLayout();
+    EXPECT_EQ(layout.formName, "BARFORM");
+    EXPECT_EQ(layout.title, "Zentrova");
+    ASSERT_GE(layout.objects.size(), 2u);
+    std::vector<std::string> pages;
+    for (const auto& o : layout.objects)
+        if (o.cls == ObjectClass::Page) {
+            EXPECT_EQ(o.parent, "");
+            EXPECT_EQ(o.pos, (host::Rect{0, 0, 15855, 465}));
+            EXPECT_EQ(o.color, host::colors::LightGray);
+            pages.push_back(o.name);
+        }
+    EXPECT_EQ(pages, (std::vector<std::string>{"CMDPAGE", "BARPAGE"}));
+    EXPECT_EQ(layout.objects[0].name, "CMDPAGE");
+    EXPECT_EQ(layout.objects[1].name, "BARPAGE");
+}
+
+TEST(BarLayoutTree, EveryParentAppearsEarlier)
+{
+    std::set<std::string> seen;
+    for (const auto& o : bar::barLayout().objects) {
+        if (o.cls != ObjectClass::Page) {
+            EXPECT_FALSE(o.parent.empty()) << o.name;
+            EXPECT_TRUE(seen.count(o.parent)) << pathOf(o) << " comes before its container";
+        }
+        if (!o.name.empty())
+            seen.insert(pathOf(o));
+    }
+}
+
+TEST(BarLayoutTree, NamesUniqueExceptThoseReachedThroughTheirParent)
+{
+    const std::map<std::string, int> shared{{"TXT", 4}, {"GRAPHIC", 3}, {"USERPIC", 16}, {"NUMBER", 16}};
+    std::map<std::string, int> count;
+    std::set<std::string> paths;
+    for (const auto& o : bar::barLayout().objects) {
+        if (o.name.empty())
+            continue;
+        ++count[o.name];
+        EXPECT_TRUE(paths.insert(pathOf(o)).second) << "duplicate path " << pathOf(o);
+    }
+    for (const auto& [name, n] : count) {
+        const auto it = shared.find(name);
+        EXPECT_EQ(n, it == shared.end() ? 1 : it->second) << name;
+    }
+}
+
+TEST(BarLayoutTree, EachPageHasItsRaisedEdge)
+{
+    struct Edge {
+        std::string page;
+        host::LongInt y;
+        host::Color color;
+        int thickness;
+    };
+    const std::vector<Edge> expected{{"CMDPAGE", 15, host::colors::White, 15},
+                                     {"CMDPAGE", 435, host::colors::DarkGray, 30},
+                                     {"BARPAGE", 450, host::colors::DarkGray, 30},
+                                     {"BARPAGE", 15, host::colors::White, 15}};
+    std::vector<Edge> lines;
+    for (const auto& o : bar::barLayout().objects)
+        if (o.cls == ObjectClass::Line) {
+            EXPECT_EQ(o.pos, (host::Rect{15, o.pos.y, 15825, 0}));
+            lines.push_back({o.parent, o.pos.y, o.lineColor, o.lineThickness});
+        }
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].page, expected[i].page) << i;
+        EXPECT_EQ(lines[i].y, expected[i].y) << i;
+        EXPECT_EQ(lines[i].color, expected[i].color) << i;
+        EXPECT_EQ(lines[i].thickness, expected[i].thickness) << i;
+    }
+}
+
+TEST(BarLayoutTree, ZentroKeysComeTwoToSixteenThenOne)
+{
+    std::vector<std::string> keys;
+    for (const auto& o : bar::barLayout().objects)
+        if (o.parent == "BARPAGE" && o.name.starts_with("ZENTRKEY"))
+            keys.push_back(o.name);
+    std::vector<std::string> expected;
+    for (int n = 2; n <= 16; ++n)
+        expected.push_back("ZENTRKEY" + std::to_string(n));
+    expected.push_back("ZENTRKEY1");
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(BarLayoutTree, LaterObjectsCoverEarlierOnes)
+{
+    EXPECT_LT(indexOf("BARPAGE.MINIMBTN.DISKCHAR"), indexOf("BARPAGE.MINIMBTN.MINCHAR"));
+    for (int n = 1; n <= 16; ++n) {
+        const std::string key = "BARPAGE.ZENTRKEY" + std::to_string(n);
+        EXPECT_LT(indexOf(key + ".USERPIC"), indexOf(key + ".NUMBER")) << key;
+    }
+}
+
+TEST(BarLayoutGeometry, BarPageLeftToRight)
+{
+    struct Slot {
+        std::string name;
+        host::LongInt x, w;
+    };
+    std::vector<Slot> slots;
+    for (int n = 1; n <= 16; ++n)
+        slots.push_back({"ZENTRKEY" + std::to_string(n), 150 + 420 * (n - 1), 390});
+    const std::vector<Slot> rest{{"INFO", 7020, 390},  {"RECORDER", 7395, 390},  {"TOOLS", 7770, 390},
+                                 {"MOVER", 8145, 390}, {"SAVECLOSE", 8715, 390}, {"MINIMBTN", 9090, 375}};
+    slots.insert(slots.end(), rest.begin(), rest.end());
+    // The sixteen keys run from x 150 to 6840, 30 twips apart: ZENTRKEY16 ends there.
+    ASSERT_EQ(slots[15].x + slots[15].w, 6840);
+
+    for (const auto& s : slots) {
+        const auto& o = find("BARPAGE." + s.name);
+        EXPECT_EQ(o.pos, (host::Rect{s.x, 45, s.w, 375})) << s.name;
+    }
+    for (std::size_t i = 0; i + 1 < slots.size(); ++i)
+        EXPECT_LT(slots[i].x, slots[i + 1].x) << slots[i].name;
+    const auto& last = find("BARPAGE.MINIMBTN").pos;
+    EXPECT_EQ(last.x + last.w, 9465);
+}
+
+TEST(BarLayoutGeometry, ButtonPicturesFillTheirButtons)
+{
+    for (int n = 1; n <= 16; ++n)
+        for (const char* pic : {"USERPIC", "NUMBER"})
+            EXPECT_EQ(find("BARPAGE.ZENTRKEY" + std::to_string(n) + "." + pic).pos,
+                      (host::Rect{15, 15, 375, 360}))
+                << n << pic;
+}
+
+TEST(BarLayoutGeometry, CommandOptionsSpan)
+{
+    const auto& box = find("CMDPAGE.CMDBOX").pos;
+    const auto& opts = find("CMDPAGE.CMDBOX.CMDOPTS").pos;
+    EXPECT_EQ(box.x + opts.x, 1845);
+    EXPECT_EQ(box.x + opts.x + opts.w, 6145);
+}
+
+TEST(BarLayoutLook, CommandOptionsAndTheirLabels)
+{
+    struct Option {
+        const char* name;
+        const char* value;
+    };
+    for (const auto& [name, value] : std::vector<Option>{
+             {"MENU", "MENU"}, {"EXEC", "EXECUTE.."}, {"SEND", "+ SENDKEYS.."}, {"PLAY", "PLAY.."}}) {
+        const std::string path = std::string("CMDPAGE.CMDBOX.CMDOPTS.") + name;
+        const auto& option = find(path);
+        EXPECT_EQ(option.cls, ObjectClass::RadioOption) << name;
+        EXPECT_EQ(option.value, value) << name;
+        const auto& label = find(path + ".TXT");
+        EXPECT_EQ(label.cls, ObjectClass::Text) << name;
+        EXPECT_EQ(label.text, value) << name;
+        EXPECT_EQ(label.textColor, host::colors::Black) << name;
+        EXPECT_EQ(label.color, host::colors::LightGray) << name;
+        EXPECT_EQ(label.frameThickness, 15) << name;
+        EXPECT_EQ(label.align, host::Align::Left) << name;
+    }
+}
+
+TEST(BarLayoutLook, FocusFramesAreWhite)
+{
+    for (const char* box : {"CMDPAGE.CMDBOX.DOITBOX", "CMDPAGE.CMDBOX.DONTBOX"}) {
+        const auto& o = find(box);
+        EXPECT_EQ(o.frameColor, host::colors::White) << box;
+        EXPECT_EQ(o.frameThickness, 15) << box;
+    }
+}
+
+TEST(BarLayoutLook, Fonts)
+{
+    const host::Font options{"MS Sans Serif", 10, false};
+    const host::Font optionLabel{"Arial", 8, true};
+    const host::Font buttonLabel{"Arial", 10, true};
+    const host::Font glyph{"Wingdings", 16, true};
+
+    EXPECT_EQ(find("CMDPAGE.CMDBOX.CMDOPTS").font, options);
+    for (const char* option : {"MENU", "EXEC", "SEND", "PLAY"})
+        EXPECT_EQ(find(std::string("CMDPAGE.CMDBOX.CMDOPTS.") + option + ".TXT").font, optionLabel) << option;
+
+    const auto& disk = find("BARPAGE.MINIMBTN.DISKCHAR");
+    EXPECT_EQ(disk.font, glyph);
+    EXPECT_EQ(disk.text, "<");
+    EXPECT_EQ(disk.textColor, host::colors::Red);
+
+    std::map<std::string, std::string> labels;  // text -> parent
+    for (const auto& o : bar::barLayout().objects)
+        if (o.cls == ObjectClass::Text && o.name.empty()) {
+            EXPECT_EQ(o.font, buttonLabel) << o.text;
+            labels[o.text] = o.parent;
+        }
+    EXPECT_EQ(labels, (std::map<std::string, std::string>{{"Cancel", "CMDPAGE.CMDBOX.DONTBOX.DONT"},
+                                                          {"Do it!", "CMDPAGE.CMDBOX.DOITBOX.DOIT"},
+                                                          {"xywh", "CMDPAGE.XYWH"}}));
+}
+
+TEST(BarLayoutState, VisibilityAtLoad)
+{
+    std::set<std::string> hidden{"CMDPAGE.XYWH"};
+    for (int n = 1; n <= 4; ++n)
+        hidden.insert("BARPAGE.ZENTRKEY" + std::to_string(n) + ".NUMBER");
+    for (int n = 5; n <= 16; ++n)
+        hidden.insert("BARPAGE.ZENTRKEY" + std::to_string(n) + ".USERPIC");
+
+    std::set<std::string> actual;
+    for (const auto& o : bar::barLayout().objects)
+        if (!o.visible) {
+            EXPECT_FALSE(o.name.empty()) << "an unnamed object in " << o.parent << " is hidden";
+            actual.insert(pathOf(o));
+        }
+    EXPECT_EQ(actual, hidden);
+}
+
+TEST(BarLayoutPictures, EveryBitmapAndOnlyBitmapsCarryAPicture)
+{
+    for (const auto& o : bar::barLayout().objects) {
+        ASSERT_EQ(o.picture.has_value(), o.cls == ObjectClass::Bitmap) << pathOf(o);
+        if (!o.picture)
+            continue;
+        EXPECT_TRUE(o.picture->file.ends_with(".bmp")) << pathOf(o);
+        EXPECT_EQ(o.picture->file.find('/'), std::string::npos) << pathOf(o);
+        EXPECT_GT(o.picture->width, 0) << pathOf(o);
+        EXPECT_GT(o.picture->height, 0) << pathOf(o);
+        EXPECT_TRUE(o.picture->depth == 4 || o.picture->depth == 8) << pathOf(o);
+    }
+}
+
+TEST(BarLayoutPictures, Sizes)
+{
+    struct Pic {
+        std::string path, file;
+        int width, height, depth;
+    };
+    const std::vector<Pic> cases{
+        {"BARPAGE.ZENTRKEY2.NUMBER", "number2.bmp", 26, 24, 8},
+        {"BARPAGE.ZENTRKEY4.NUMBER", "number4.bmp", 26, 24, 8},
+        {"BARPAGE.ZENTRKEY6.NUMBER", "number6.bmp", 25, 25, 8},
+        {"BARPAGE.ZENTRKEY8.NUMBER", "number8.bmp", 25, 25, 8},
+        {"BARPAGE.ZENTRKEY13.NUMBER", "number13.bmp", 25, 24, 8},
+        {"BARPAGE.ZENTRKEY1.USERPIC", "palette.bmp", 24, 24, 4},
+        {"BARPAGE.ZENTRKEY2.USERPIC", "computer.bmp", 25, 24, 8},
+        {"BARPAGE.ZENTRKEY9.USERPIC", "blank.bmp", 24, 24, 8},
+        {"BARPAGE.SAVECLOSE", "close.bmp", 25, 24, 4},
+    };
+    for (const auto& c : cases) {
+        const auto& pic = find(c.path).picture;
+        ASSERT_TRUE(pic) << c.path;
+        EXPECT_EQ(pic->file, c.file) << c.path;
+        EXPECT_EQ(pic->width, c.width) << c.path;
+        EXPECT_EQ(pic->height, c.height) << c.path;
+        EXPECT_EQ(pic->depth, c.depth) << c.path;
+        EXPECT_FALSE(pic->drawnAs) << c.path;
+    }
+}
+
+TEST(BarLayoutPictures, ReducedButtonPictures)
+{
+    std::map<std::string, host::Rect> reduced;  // file -> drawn size
+    for (const auto& o : bar::barLayout().objects)
+        if (o.picture && o.picture->drawnAs)
+            reduced[o.picture->file] = *o.picture->drawnAs;
+    EXPECT_EQ(reduced, (std::map<std::string, host::Rect>{{"redx.bmp", {0, 0, 180, 180}},
+                                                          {"tick.bmp", {0, 0, 195, 165}}}));
+}
+
+}  // namespace
