@@ -5,7 +5,18 @@
 namespace bar {
 
 Bar::Bar(host::HostServices& host)
-    : form(host), recorder(host), page(host, form, recorder), saveClose(host, page, recorder), cmdOpts(host, form)
+    : form(host),
+      recorder(host),
+      page(host, form, recorder),
+      saveClose(host, page, recorder),
+      cmdOpts(host, form),
+      doit(host, page),
+      dont(host),
+      tools(host, page),
+      minimBtn(host, page, form, saveClose),
+      mover(host, form),
+      info(host),
+      xywh(host)
 {
     for (auto& key : keys)
         key = std::make_unique<ZentroKey>(host, page);
@@ -18,6 +29,13 @@ void Bar::bind(host::HandlerTable& handlers)
     recorder.bind(handlers, page);
     saveClose.bind(handlers);
     cmdOpts.bind(handlers);
+    doit.bind(handlers);
+    dont.bind(handlers);
+    tools.bind(handlers);
+    minimBtn.bind(handlers);
+    mover.bind(handlers);
+    info.bind(handlers);
+    xywh.bind(handlers);
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i]->bind(handlers, "ZENTRKEY" + std::to_string(i + 1));
 }

@@ -5,11 +5,18 @@
 #include <memory>
 
 #include "bar/buttons/CmdOpts.h"
+#include "bar/buttons/Doit.h"
+#include "bar/buttons/Dont.h"
+#include "bar/buttons/Tools.h"
 #include "bar/buttons/ZentroKey.h"
 #include "bar/recorder/Recorder.h"
 #include "bar/startup/BarForm.h"
 #include "bar/state/BarPage.h"
+#include "bar/utilities/Info.h"
+#include "bar/utilities/MinimBtn.h"
+#include "bar/utilities/Mover.h"
 #include "bar/utilities/SaveClose.h"
+#include "bar/utilities/Xywh.h"
 
 namespace bar {
 
@@ -24,6 +31,13 @@ public:
     BarPage page;
     SaveClose saveClose;
     CmdOpts cmdOpts;
+    Doit doit;
+    Dont dont;
+    Tools tools;
+    MinimBtn minimBtn;
+    Mover mover;
+    Info info;
+    Xywh xywh;
     std::array<std::unique_ptr<ZentroKey>, 16> keys;
 };
 
@@ -33,6 +47,8 @@ public:
     const host::Layout& layout() const override;
     void bind(host::HostServices& host, host::HandlerTable& handlers) override;
     std::optional<host::PropValue> variable(const host::String& path, const host::String& name) const override;
+    // The bar of the last opening, for tests that drive it directly.
+    Bar* bar() const { return bar_.get(); }
 
 private:
     std::unique_ptr<Bar> bar_;

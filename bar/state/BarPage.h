@@ -24,8 +24,15 @@ public:
     // Handlers.
     void open(host::Event& event);
 
+    void mouseRightDouble(host::Event& event);
+
     // Custom operations.
     void getMacList();
+    void punchIt(host::SmallInt n);
+    void setPic(host::SmallInt n);
+    void setMsg(host::SmallInt n);
+    // `opt` is a command code, or nothing when no option was chosen.
+    void setCmd(const std::optional<host::String>& opt);
 
     // A change to the button table or the macro list: its flag goes false and the
     // save indicator uncovers the disk.

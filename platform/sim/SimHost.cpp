@@ -231,7 +231,8 @@ void SimHost::perform(const Command& cmd)
 void SimHost::openForm()
 {
     std::string error;
-    document_ = platform::loadForm(config_.pluginDir, config_.formName, error);
+    document_ = config_.formFactory ? config_.formFactory()
+                                    : platform::loadForm(config_.pluginDir, config_.formName, error);
     if (!document_)
         throw ScenarioError("cannot load " + config_.formName + ": " + error);
     form_ = std::make_unique<platform::FormRuntime>(document_->layout(), *this);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +21,8 @@ struct SimConfig {
     std::string privDir;    // the private directory, :PRIV:
     std::string pluginDir;  // where lib<name>.so plug-ins are found
     std::string formName = "zentform";
+    // Makes the form instead of loading the plug-in, for tests that link the bar.
+    std::function<std::unique_ptr<host::FormDocument>()> formFactory{};
 };
 
 class SimHost : public host::HostServices, public platform::RuntimeObserver {
@@ -30,6 +33,8 @@ public:
     // Runs every command; returns the exit status (0 ran through, 1 answers left
     // unused, 2 scenario error).
     int run(const std::vector<Command>& commands);
+    // The form document of the last open, if any.
+    host::FormDocument* document() const { return document_.get(); }
 
     // host::HostServices
     void message(const host::String& text) override;

@@ -1,0 +1,7 @@
+#include "bar/buttons/Doit.h"
+
+namespace bar {
+
+void Doit::bind(host::HandlerTable&) {}
+
+}  // namespace bar

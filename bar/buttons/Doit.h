@@ -1,0 +1,19 @@
+// The accept button of the command page.
+#pragma once
+
+#include "host/Document.h"
+
+namespace bar {
+class BarPage;
+
+class Doit {
+public:
+    Doit(host::HostServices& host, BarPage& page) : host_(host), page_(page) {}
+    void bind(host::HandlerTable& handlers);
+
+private:
+    host::HostServices& host_;
+    BarPage& page_;
+};
+
+}  // namespace bar

@@ -1,0 +1,7 @@
+#include "bar/buttons/Dont.h"
+
+namespace bar {
+
+void Dont::bind(host::HandlerTable&) {}
+
+}  // namespace bar

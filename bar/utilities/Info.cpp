@@ -1,0 +1,7 @@
+#include "bar/utilities/Info.h"
+
+namespace bar {
+
+void Info::bind(host::HandlerTable&) {}
+
+}  // namespace bar

@@ -1,0 +1,309 @@
+#include "platform/common/AtomicTextFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::AtomicTextWriter;
+using platform::WriteStep;
+
+namespace {
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zent-textfile-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override
+    {
+        ::chmod(dir_.c_str(), 0700);
+        fs::remove_all(dir_);
+    }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    static void put(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string get(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+// ---- reading
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+class TextFileReadTest : public TextFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(TextFileReadTest, Lines)
+{
+    const ReadCase& c = GetParam();
+    put(path("f.txt"), c.content);
+    auto file = platform::openTextFile(path("f.txt"), host::TextMode::Read);
+    ASSERT_NE(file, nullptr);
+
+    std::vector<std::string> got;
+    EXPECT_EQ(file->eof(), c.lines.empty());
+    std::string line;
+    while (!file->eof()) {
+        ASSERT_TRUE(file->readLine(line));
+        got.push_back(line);
+        ASSERT_LE(got.size(), c.lines.size());
+        // eof only once the last line is out
+        EXPECT_EQ(file->eof(), got.size() == c.lines.size());
+    }
+    EXPECT_EQ(got, c.lines);
+    EXPECT_FALSE(file->readLine(line));
+    EXPECT_TRUE(file->close());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TextFileReadTest,
+    ::testing::Values(ReadCase{"Lf", "a\nb\n", {"a", "b"}}, ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      ReadCase{"NoFinalEnd", "a\nb", {"a", "b"}}, ReadCase{"Empty", "", {}},
+                      ReadCase{"BlankLines", "\n\r\n\n", {"", "", ""}},
+                      ReadCase{"OnlyCrBeforeLfDropped", "a\rb\r\r\nc\r", {"a\rb\r", "c\r"}},
+                      ReadCase{"BytesUnchanged", std::string("\xC3\xA9\0\xFFz\n", 6), {std::string("\xC3\xA9\0\xFFz", 5)}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextFileTest, ReadRefusesWhatIsNotARegularFile)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_directory(path("sub"));
+    EXPECT_EQ(platform::openTextFile(path("missing.txt"), host::TextMode::Read), nullptr);
+    EXPECT_EQ(platform::openTextFile(path("sub"), host::TextMode::Read), nullptr);
+    // Must not block waiting for a writer.
+    EXPECT_EQ(platform::openTextFile(path("fifo"), host::TextMode::Read), nullptr);
+}
+
+TEST_F(TextFileTest, ReadsAHugeLine)
+{
+    const std::string big(10 << 20, 'x');
+    put(path("big.txt"), big + "\r\nend");
+    auto file = platform::openTextFile(path("big.txt"), host::TextMode::Read);
+    ASSERT_NE(file, nullptr);
+    std::string line;
+    ASSERT_TRUE(file->readLine(line));
+    EXPECT_EQ(line.size(), big.size());
+    EXPECT_EQ(line, big);
+    ASSERT_TRUE(file->readLine(line));
+    EXPECT_EQ(line, "end");
+    EXPECT_TRUE(file->eof());
+}
+
+// ---- writing
+
+TEST_F(TextFileTest, CommitIsByteExactAndLeavesNoTemp)
+{
+    put(path("out.txt"), "old content that is longer than the new one\n");
+    std::string expected;
+    auto file = platform::openTextFile(path("out.txt"), host::TextMode::NewWrite);
+    ASSERT_NE(file, nullptr);
+    // Enough to pass the write buffer several times over.
+    for (int i = 0; i < 20000; ++i) {
+        const std::string piece = "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n") + std::string(1, '\0');
+        ASSERT_TRUE(file->write(piece));
+        expected += piece;
+    }
+    EXPECT_EQ(get(path("out.txt")), "old content that is longer than the new one\n") << "replaced before close";
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(get(path("out.txt")), expected);
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
+    EXPECT_FALSE(file->write("more")) << "written after close";
+    EXPECT_TRUE(file->close()) << "a second close repeats the first";
+}
+
+TEST_F(TextFileTest, TempSitsBesideTargetUnderAHiddenName)
+{
+    AtomicTextWriter writer(path("notes.txt"));
+    ASSERT_TRUE(writer.isOpen());
+    const fs::path temp(writer.tempPath());
+    EXPECT_EQ(temp.parent_path(), fs::path(dir_));
+    const std::string name = temp.filename().string();
+    EXPECT_EQ(name.rfind(".notes.txt.", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+    EXPECT_TRUE(fs::exists(temp));
+}
+
+TEST_F(TextFileTest, ReplacementKeepsTheOldPermissions)
+{
+    put(path("p.txt"), "old");
+    ASSERT_EQ(::chmod(path("p.txt").c_str(), 0640), 0);
+    auto file = platform::openTextFile(path("p.txt"), host::TextMode::NewWrite);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->write("new"));
+    ASSERT_TRUE(file->close());
+    struct stat st {};
+    ASSERT_EQ(::stat(path("p.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(TextFileTest, SavingThroughASymlinkReplacesItsTarget)
+{
+    fs::create_directory(path("real"));
+    put(path("real/f.txt"), "old");
+    fs::create_symlink(path("real/f.txt"), path("link.txt"));
+    auto file = platform::openTextFile(path("link.txt"), host::TextMode::NewWrite);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->write("new"));
+    ASSERT_TRUE(file->close());
+    EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+    EXPECT_EQ(get(path("real/f.txt")), "new");
+}
+
+TEST_F(TextFileTest, ShortAndInterruptedWritesAreCompleted)
+{
+    platform::FileOps ops = platform::defaultFileOps();
+    int calls = 0;
+    ops.write = [&calls](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (++calls % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return ::write(fd, data, std::min<std::size_t>(size, 1 + calls % 7));
+    };
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += "row " + std::to_string(i) + "\n";
+    AtomicTextWriter writer(path("s.txt"), ops);
+    ASSERT_TRUE(writer.write(expected));
+    ASSERT_TRUE(writer.close()) << writer.error();
+    EXPECT_EQ(get(path("s.txt")), expected);
+}
+
+struct StepCase {
+    const char* name;
+    WriteStep step;
+};
+
+class TextFileStepFailure : public TextFileTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(TextFileStepFailure, OldFileSurvivesAndNoTempRemains)
+{
+    const std::string old = "old line 1\r\nold line 2\n";
+    put(path("t.txt"), old);
+    auto file = platform::openTextFile(path("t.txt"), host::TextMode::NewWrite, platform::failingAt(GetParam().step));
+    if (GetParam().step == WriteStep::OpenTemp) {
+        EXPECT_EQ(file, nullptr);
+    } else {
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->write("new content\n"));
+        EXPECT_FALSE(file->close());
+        EXPECT_FALSE(file->write("again")) << "a failed stream stays failed";
+        EXPECT_FALSE(file->close());
+    }
+    EXPECT_EQ(get(path("t.txt")), old);
+    EXPECT_EQ(entries(), std::vector<std::string>{"t.txt"});
+}
+
+TEST_P(TextFileStepFailure, NoFileAppearsWhenThereWasNone)
+{
+    {
+        auto file = platform::openTextFile(path("fresh.txt"), host::TextMode::NewWrite,
+                                           platform::failingAt(GetParam().step));
+        if (file) {
+            file->write("x");
+            EXPECT_FALSE(file->close());
+        }
+    }
+    EXPECT_TRUE(entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TextFileStepFailure,
+                         ::testing::Values(StepCase{"OpenTemp", WriteStep::OpenTemp}, StepCase{"Write", WriteStep::Write},
+                                           StepCase{"SyncFile", WriteStep::SyncFile},
+                                           StepCase{"CloseFile", WriteStep::CloseFile},
+                                           StepCase{"Rename", WriteStep::Rename}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextFileTest, WriteFailingMidStreamFailsTheStream)
+{
+    put(path("m.txt"), "old");
+    AtomicTextWriter writer(path("m.txt"), platform::failingAt(WriteStep::Write, ENOSPC));
+    ASSERT_TRUE(writer.isOpen());
+    // Large enough to be written out at once rather than held until close.
+    EXPECT_FALSE(writer.write(std::string(200000, 'y')));
+    EXPECT_TRUE(writer.failed());
+    EXPECT_NE(writer.error().find("write"), std::string::npos) << writer.error();
+    EXPECT_FALSE(writer.write("z"));
+    EXPECT_FALSE(writer.close());
+    EXPECT_EQ(get(path("m.txt")), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"m.txt"});
+}
+
+// Past the rename there is nothing to take back: the new file stands, the temp is
+// gone, and close() still says the save may not be durable.
+TEST_F(TextFileTest, DirectorySyncFailureIsReportedAfterTheRename)
+{
+    put(path("d.txt"), "old");
+    AtomicTextWriter writer(path("d.txt"), platform::failingAt(WriteStep::SyncDir));
+    ASSERT_TRUE(writer.write("new"));
+    EXPECT_FALSE(writer.close());
+    EXPECT_NE(writer.error().find("directory"), std::string::npos) << writer.error();
+    EXPECT_EQ(get(path("d.txt")), "new");
+    EXPECT_EQ(entries(), std::vector<std::string>{"d.txt"});
+}
+
+TEST_F(TextFileTest, ReadOnlyDirectoryKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    put(path("r.txt"), "old");
+    ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+    auto file = platform::openTextFile(path("r.txt"), host::TextMode::NewWrite);
+    if (file) {
+        file->write("new");
+        EXPECT_FALSE(file->close());
+    }
+    ::chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(get(path("r.txt")), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(TextFileTest, DestroyingWithoutCloseDiscards)
+{
+    put(path("u.txt"), "old");
+    std::string temp;
+    {
+        AtomicTextWriter writer(path("u.txt"));
+        ASSERT_TRUE(writer.write(std::string(100000, 'n')));
+        temp = writer.tempPath();
+        EXPECT_TRUE(fs::exists(temp));
+    }
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(get(path("u.txt")), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"u.txt"});
+}
+
+}  // namespace

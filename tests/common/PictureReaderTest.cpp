@@ -1,0 +1,556 @@
+#include "platform/common/PictureReader.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Pixels = std::vector<std::uint32_t>;
+
+void le16(Bytes& b, std::uint32_t v)
+{
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void le32(Bytes& b, std::uint32_t v)
+{
+    le16(b, v & 0xFFFF);
+    le16(b, v >> 16);
+}
+
+// ---- BMP files built byte by byte
+
+struct Bmp {
+    std::int32_t width = 0, height = 0;  // negative height: rows stored top-down
+    unsigned bpp = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t headerSize = 40;
+    std::vector<std::uint32_t> palette;  // 0xRRGGBB
+    std::vector<std::uint32_t> masks;    // inside the header from 52 bytes on, else after it
+    Bytes pixels;                        // exactly as stored
+};
+
+Bytes bmpFile(const Bmp& b)
+{
+    const bool core = b.headerSize == 12;
+    Bytes h;
+    le32(h, b.headerSize);
+    if (core) {
+        le16(h, static_cast<std::uint32_t>(b.width));
+        le16(h, static_cast<std::uint32_t>(b.height));
+        le16(h, 1);
+        le16(h, b.bpp);
+    } else {
+        le32(h, static_cast<std::uint32_t>(b.width));
+        le32(h, static_cast<std::uint32_t>(b.height));
+        le16(h, 1);
+        le16(h, b.bpp);
+        le32(h, b.compression);
+        le32(h, static_cast<std::uint32_t>(b.pixels.size()));
+        le32(h, 2835);
+        le32(h, 2835);
+        le32(h, static_cast<std::uint32_t>(b.palette.size()));
+        le32(h, 0);
+        if (b.headerSize >= 52)
+            for (std::uint32_t m : b.masks)
+                le32(h, m);
+        h.resize(b.headerSize, 0);
+        if (b.headerSize < 52)
+            for (std::uint32_t m : b.masks)
+                le32(h, m);
+    }
+    for (std::uint32_t c : b.palette) {
+        h.push_back(static_cast<std::uint8_t>(c));
+        h.push_back(static_cast<std::uint8_t>(c >> 8));
+        h.push_back(static_cast<std::uint8_t>(c >> 16));
+        if (!core)
+            h.push_back(0);
+    }
+    Bytes f = {'B', 'M'};
+    le32(f, static_cast<std::uint32_t>(14 + h.size() + b.pixels.size()));
+    le32(f, 0);
+    le32(f, static_cast<std::uint32_t>(14 + h.size()));
+    f.insert(f.end(), h.begin(), h.end());
+    f.insert(f.end(), b.pixels.begin(), b.pixels.end());
+    return f;
+}
+
+// Rows in file order, packed at `bpp` and padded to four bytes; value(x, row) is a
+// palette index or the raw little-endian pixel.
+Bytes packRows(int width, int rows, unsigned bpp, const std::function<std::uint32_t(int, int)>& value)
+{
+    Bytes out;
+    const std::size_t stride = (static_cast<std::size_t>(width) * bpp + 31) / 32 * 4;
+    for (int r = 0; r < rows; ++r) {
+        Bytes row(stride, 0);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = value(x, r);
+            if (bpp < 8) {
+                const std::size_t bit = static_cast<std::size_t>(x) * bpp;
+                row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - bpp - bit % 8));
+            } else {
+                for (unsigned k = 0; k < bpp / 8; ++k)
+                    row[x * bpp / 8 + k] = static_cast<std::uint8_t>(v >> (8 * k));
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+struct Sample {
+    Bytes file;
+    int width, height, depth;
+    Pixels expected;  // top row first
+};
+
+constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+
+// An indexed picture whose index at (x, y from the top) is index(x, y).
+Sample indexed(unsigned bpp, std::vector<std::uint32_t> palette, const std::function<unsigned(int, int)>& index,
+               std::uint32_t headerSize = 40)
+{
+    const int w = 5, h = 3;
+    Bmp b;
+    b.width = w, b.height = h, b.bpp = bpp, b.headerSize = headerSize, b.palette = palette;
+    b.pixels = packRows(w, h, bpp, [&](int x, int r) { return index(x, h - 1 - r); });
+    Sample s{bmpFile(b), w, h, static_cast<int>(bpp), {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.expected.push_back(opaque(palette[index(x, y)]));
+    return s;
+}
+
+std::uint32_t trueColor(int x, int y) { return static_cast<std::uint32_t>(x * 40) << 16 | (y * 80) << 8 | (7 + x + y); }
+
+Sample direct(unsigned bpp, bool topDown)
+{
+    const int w = 5, h = 3;
+    Bmp b;
+    b.width = w, b.height = topDown ? -h : h, b.bpp = bpp;
+    b.pixels = packRows(w, h, bpp, [&](int x, int r) { return trueColor(x, topDown ? r : h - 1 - r); });
+    Sample s{bmpFile(b), w, h, static_cast<int>(bpp), {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.expected.push_back(opaque(trueColor(x, y)));
+    return s;
+}
+
+struct BmpCase {
+    const char* name;
+    std::function<Sample()> make;
+};
+
+class BmpDecode : public ::testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpDecode, EveryPixel)
+{
+    const Sample s = GetParam().make();
+    host::PictureData pic;
+    int depth = 0;
+    std::string why;
+    ASSERT_TRUE(platform::decodePicture(s.file.data(), s.file.size(), pic, depth, &why)) << why;
+    EXPECT_EQ(pic.width, s.width);
+    EXPECT_EQ(pic.height, s.height);
+    EXPECT_EQ(depth, s.depth);
+    ASSERT_EQ(pic.argb.size(), s.expected.size());
+    for (std::size_t i = 0; i < s.expected.size(); ++i)
+        EXPECT_EQ(pic.argb[i], s.expected[i]) << "pixel " << i % s.width << "," << i / s.width;
+}
+
+const std::vector<std::uint32_t> kGrays16 = [] {
+    std::vector<std::uint32_t> p;
+    for (std::uint32_t i = 0; i < 16; ++i)
+        p.push_back(i * 0x101010u + 1);
+    return p;
+}();
+const std::vector<std::uint32_t> kRamp256 = [] {
+    std::vector<std::uint32_t> p;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        p.push_back(i << 16 | (255 - i) << 8 | i / 2);
+    return p;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BmpDecode,
+    ::testing::Values(
+        BmpCase{"Bits1", [] { return indexed(1, {0x112233, 0xAABBCC}, [](int x, int y) { return (x + y) % 2u; }); }},
+        BmpCase{"Bits4", [] { return indexed(4, kGrays16, [](int x, int y) { return (x + 5u * y) % 16; }); }},
+        BmpCase{"Bits8", [] { return indexed(8, kRamp256, [](int x, int y) { return (37u * x + 91 * y) % 256; }); }},
+        BmpCase{"Bits8CoreHeader",
+                [] { return indexed(8, kGrays16, [](int x, int y) { return (x * 3u + y) % 16; }, 12); }},
+        BmpCase{"Bits24", [] { return direct(24, false); }}, BmpCase{"Bits24TopDown", [] { return direct(24, true); }},
+        // The fourth byte of a plain 32-bit pixel is not alpha.
+        BmpCase{"Bits32", [] { return direct(32, false); }},
+        BmpCase{"Bits16Rgb555",
+                [] {
+                    Bmp b;
+                    b.width = 2, b.height = 1, b.bpp = 16;
+                    b.pixels = {0x00, 0x7C, 0xE1, 0x03};  // red, then green with one step of blue
+                    return Sample{bmpFile(b), 2, 1, 16, {0xFFFF0000u, opaque(0x00FF00 | 255 / 31)}};
+                }},
+        BmpCase{"Bits16Bitfields565",
+                [] {
+                    Bmp b;
+                    b.width = 3, b.height = 1, b.bpp = 16, b.compression = 3, b.masks = {0xF800, 0x07E0, 0x001F};
+                    b.pixels = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0};
+                    return Sample{bmpFile(b), 3, 1, 16, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}};
+                }},
+        BmpCase{"Bits32V5AlphaMask",
+                [] {
+                    Bmp b;
+                    b.width = 2, b.height = 1, b.bpp = 32, b.compression = 3, b.headerSize = 124;
+                    b.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+                    b.pixels = packRows(2, 1, 32, [](int x, int) { return x ? 0x80102030u : 0x00FFFFFFu; });
+                    return Sample{bmpFile(b), 2, 1, 32, {0x00FFFFFFu, 0x80102030u}};
+                }},
+        BmpCase{"Rle8",
+                [] {
+                    Bmp b;
+                    b.width = 4, b.height = 2, b.bpp = 8, b.compression = 1, b.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
+                    // bottom row: a run of four; top row: three literal pixels, the fourth skipped
+                    b.pixels = {4, 1, 0, 0, 0, 3, 2, 3, 2, 0, 0, 1};
+                    return Sample{bmpFile(b), 4, 2, 8,
+                                  {0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu,
+                                   0xFF0000FFu}};
+                }},
+        BmpCase{"Rle4",
+                [] {
+                    Bmp b;
+                    b.width = 5, b.height = 1, b.bpp = 4, b.compression = 2, b.palette = {0x000000, 0xFF0000, 0x0000FF};
+                    b.pixels = {5, 0x12, 0, 1};
+                    return Sample{bmpFile(b), 5, 1, 4,
+                                  {0xFFFF0000u, 0xFF0000FFu, 0xFFFF0000u, 0xFF0000FFu, 0xFFFF0000u}};
+                }}),
+    [](const ::testing::TestParamInfo<BmpCase>& info) { return std::string(info.param.name); });
+
+// ---- files on disk
+
+class PictureFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zent-picture-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+public:
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string put(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path(name);
+    }
+    std::string put(const std::string& name, const std::string& text) const
+    {
+        return put(name, Bytes(text.begin(), text.end()));
+    }
+
+protected:
+    std::string dir_;
+};
+
+TEST_F(PictureFileTest, ReadFillsTheGraphic)
+{
+    const std::string file = put("p.bmp", direct(24, false).file);
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(file, g, &why)) << why;
+    EXPECT_EQ(g.source, file);
+    EXPECT_EQ(g.width, 5);
+    EXPECT_EQ(g.height, 3);
+    EXPECT_EQ(g.depth, 24);
+    ASSERT_NE(g.pixels, nullptr);
+    EXPECT_EQ(g.pixels->width, 5);
+    EXPECT_EQ(g.pixels->argb.at(0), opaque(trueColor(0, 0)));
+}
+
+// ---- PNG, written by libpng
+
+struct PngSpec {
+    int width, height, colorType, bitDepth;
+    Bytes rows;  // packed as libpng expects
+    std::vector<png_color> palette;
+    Bytes trns;
+    bool interlaced = false;
+};
+
+bool writePng(const std::string& file, const PngSpec& s)
+{
+    FILE* fp = std::fopen(file.c_str(), "wb");
+    if (!fp)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(fp);
+        return false;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), s.bitDepth,
+                 s.colorType, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!s.palette.empty())
+        png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
+    if (!s.trns.empty())
+        png_set_tRNS(png, info, s.trns.data(), static_cast<int>(s.trns.size()), nullptr);
+    png_write_info(png, info);
+    const std::size_t stride = s.rows.size() / static_cast<std::size_t>(s.height);
+    Bytes pixels = s.rows;
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < s.height; ++y)
+        rows.push_back(pixels.data() + static_cast<std::size_t>(y) * stride);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(fp) == 0;
+}
+
+struct PngCase {
+    const char* name;
+    PngSpec spec;
+    int depth;
+    Pixels expected;
+};
+
+class PngDecode : public PictureFileTest, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(PngDecode, ExpandsToRgba)
+{
+    const PngCase& c = GetParam();
+    ASSERT_TRUE(writePng(path("p.png"), c.spec));
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(path("p.png"), g, &why)) << why;
+    EXPECT_EQ(g.width, c.spec.width);
+    EXPECT_EQ(g.height, c.spec.height);
+    EXPECT_EQ(g.depth, c.depth);
+    ASSERT_NE(g.pixels, nullptr);
+    EXPECT_EQ(g.pixels->argb, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PngDecode,
+    ::testing::Values(
+        PngCase{"Rgba8",
+                {2, 2, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 255}, {}, {}},
+                32,
+                {0xFFFF0000u, 0x8000FF00u, 0x000000FFu, 0xFF010203u}},
+        PngCase{"Rgb8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60}, {}, {}}, 24, {0xFF0A141Eu, 0xFF28323Cu}},
+        PngCase{"PaletteWithTransparency",
+                {3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}, {{255, 0, 0}, {0, 0, 255}, {9, 9, 9}}, {0, 200}},
+                8,
+                {0x00FF0000u, 0xC80000FFu, 0xFF090909u}},
+        PngCase{"Gray2Bit", {4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}, {}, {}}, 2,
+                {0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu}},
+        PngCase{"Interlaced",
+                {3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 10, 20, 30, 40, 50, 60, 70, 80}, {}, {}, true},
+                8,
+                {0xFF000000u, 0xFF0A0A0Au, 0xFF141414u, 0xFF1E1E1Eu, 0xFF282828u, 0xFF323232u, 0xFF3C3C3Cu,
+                 0xFF464646u, 0xFF505050u}},
+        PngCase{"Gray16", {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0x80, 0x00}, {}, {}}, 16,
+                {0xFFFFFFFFu, 0xFF808080u}}),
+    [](const ::testing::TestParamInfo<PngCase>& info) { return std::string(info.param.name); });
+
+// ---- XPM
+
+TEST_F(PictureFileTest, XpmWithColourKinds)
+{
+    const std::string file = put("p.xpm", std::string(R"(/* XPM */
+static char *icon[] = {
+/* columns rows colors chars-per-pixel */
+"3 2 4 2 ",
+".. c None",
+"##	c #FF8000 s accent",
+"ww c white",
+"gg c #12345678abcd",
+/* pixels */
+"..##ww",
+"ggww.."
+};
+)"));
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(file, g, &why)) << why;
+    EXPECT_EQ(g.width, 3);
+    EXPECT_EQ(g.height, 2);
+    EXPECT_EQ(g.depth, 8);
+    ASSERT_NE(g.pixels, nullptr);
+    EXPECT_EQ(g.pixels->argb, (Pixels{0x00000000u, 0xFFFF8000u, 0xFFFFFFFFu, 0xFF1256ABu, 0xFFFFFFFFu, 0}));
+}
+
+// ---- refusals
+
+std::uint32_t crc32(const Bytes& b, std::size_t from)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < b.size(); ++i) {
+        c ^= b[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void be32(Bytes& b, std::uint32_t v)
+{
+    for (int k = 3; k >= 0; --k)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+// A well-formed PNG whose header claims the given size, with no pixel data.
+Bytes pngClaiming(std::uint32_t w, std::uint32_t h)
+{
+    Bytes f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    be32(f, 13);
+    const std::size_t type = f.size();
+    f.insert(f.end(), {'I', 'H', 'D', 'R'});
+    be32(f, w);
+    be32(f, h);
+    f.insert(f.end(), {8, 6, 0, 0, 0});
+    be32(f, crc32(f, type));
+    // Empty IDAT and IEND chunks, so the header is all that can be wrong.
+    for (const char* name : {"IDAT", "IEND"}) {
+        be32(f, 0);
+        const std::size_t at = f.size();
+        f.insert(f.end(), name, name + 4);
+        be32(f, crc32(f, at));
+    }
+    return f;
+}
+
+struct BadCase {
+    const char* name;
+    // Makes the bad input under `dir` and gives its path.
+    std::function<std::string(const PictureFileTest&)> make;
+};
+
+class BadPicture : public PictureFileTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadPicture, RefusedAndGraphicUntouched)
+{
+    const std::string file = GetParam().make(*this);
+    host::Graphic g;
+    g.source = "before";
+    g.width = 7;
+    std::string why;
+    EXPECT_FALSE(platform::readPicture(file, g, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(g.source, "before");
+    EXPECT_EQ(g.width, 7);
+    EXPECT_EQ(g.pixels, nullptr);
+}
+
+Bytes cut(Bytes b, std::size_t keep)
+{
+    b.resize(keep);
+    return b;
+}
+
+Bmp hugeBmp()
+{
+    Bmp b;
+    b.width = 100000, b.height = 100000, b.bpp = 24;
+    b.pixels = Bytes(64, 0);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadPicture,
+    ::testing::Values(
+        BadCase{"Missing", [](const PictureFileTest& t) { return t.path("none.bmp"); }},
+        BadCase{"Empty", [](const PictureFileTest& t) { return t.put("e.bmp", std::string()); }},
+        BadCase{"Directory",
+                [](const PictureFileTest& t) {
+                    fs::create_directory(t.path("d.bmp"));
+                    return t.path("d.bmp");
+                }},
+        // Opening a FIFO for reading would wait for a writer.
+        BadCase{"Fifo",
+                [](const PictureFileTest& t) {
+                    EXPECT_EQ(::mkfifo(t.path("f.bmp").c_str(), 0600), 0);
+                    return t.path("f.bmp");
+                }},
+        BadCase{"NotAnImage", [](const PictureFileTest& t) { return t.put("n.bmp", std::string("hello, world\n")); }},
+        BadCase{"BmpHeaderOnly", [](const PictureFileTest& t) { return t.put("h.bmp", cut(direct(24, false).file, 20)); }},
+        BadCase{"BmpTruncatedPixels",
+                [](const PictureFileTest& t) {
+                    const Bytes f = direct(24, false).file;
+                    return t.put("t.bmp", cut(f, f.size() - 8));
+                }},
+        BadCase{"BmpTruncatedPalette",
+                [](const PictureFileTest& t) { return t.put("tp.bmp", cut(indexed(8, kRamp256, [](int, int) { return 0u; }).file, 200)); }},
+        BadCase{"BmpRleWithoutEnd",
+                [](const PictureFileTest& t) {
+                    Bmp b;
+                    b.width = 4, b.height = 2, b.bpp = 8, b.compression = 1, b.palette = {0};
+                    b.pixels = {4, 0, 0, 0};
+                    return t.put("r.bmp", bmpFile(b));
+                }},
+        BadCase{"BmpHuge", [](const PictureFileTest& t) { return t.put("big.bmp", bmpFile(hugeBmp())); }},
+        BadCase{"BmpUnsupportedDepth",
+                [](const PictureFileTest& t) {
+                    Bmp b;
+                    b.width = 1, b.height = 1, b.bpp = 7, b.pixels = Bytes(4, 0);
+                    return t.put("d7.bmp", bmpFile(b));
+                }},
+        BadCase{"PngTruncated",
+                [](const PictureFileTest& t) {
+                    PngSpec s{16, 16, PNG_COLOR_TYPE_RGB, 8, Bytes(16 * 16 * 3, 77), {}, {}};
+                    EXPECT_TRUE(writePng(t.path("full.png"), s));
+                    std::ifstream in(t.path("full.png"), std::ios::binary);
+                    const Bytes f((std::istreambuf_iterator<char>(in)), {});
+                    return t.put("t.png", cut(f, f.size() / 2));
+                }},
+        BadCase{"PngHuge", [](const PictureFileTest& t) { return t.put("big.png", pngClaiming(100000, 100000)); }},
+        BadCase{"PngSignatureOnly", [](const PictureFileTest& t) { return t.put("s.png", cut(pngClaiming(1, 1), 8)); }},
+        BadCase{"XpmHuge",
+                [](const PictureFileTest& t) {
+                    return t.put("big.xpm", std::string("/* XPM */\nstatic char *x[] = {\"100000 100000 1 1\", \". c red\"};\n"));
+                }},
+        BadCase{"XpmShortRow",
+                [](const PictureFileTest& t) {
+                    return t.put("s.xpm", std::string("/* XPM */\nstatic char *x[] = {\"3 1 1 1\", \". c red\", \"..\"};\n"));
+                }},
+        BadCase{"XpmMissingRows",
+                [](const PictureFileTest& t) {
+                    return t.put("m.xpm", std::string("/* XPM */\nstatic char *x[] = {\"2 2 1 1\", \". c red\", \"..\"};\n"));
+                }},
+        BadCase{"XpmUnknownPixel",
+                [](const PictureFileTest& t) {
+                    return t.put("u.xpm", std::string("/* XPM */\nstatic char *x[] = {\"2 1 1 1\", \". c red\", \".#\"};\n"));
+                }},
+        BadCase{"XpmUnterminatedString",
+                [](const PictureFileTest& t) {
+                    return t.put("q.xpm", std::string("/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \". c red\", \"."));
+                }}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PictureFileTest, HugeClaimIsNamedAsSuch)
+{
+    host::Graphic g;
+    std::string why;
+    EXPECT_FALSE(platform::readPicture(put("big.bmp", bmpFile(hugeBmp())), g, &why));
+    EXPECT_NE(why.find("too large"), std::string::npos) << why;
+    EXPECT_FALSE(platform::readPicture(put("big.png", pngClaiming(20000, 1)), g, &why));
+    EXPECT_NE(why.find("too large"), std::string::npos) << why;
+}
+
+}  // namespace

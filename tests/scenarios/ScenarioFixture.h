@@ -1,0 +1,160 @@
+// Runs scenarios through the scripted host in process, in a private directory of
+// the test's own, and reads back transcript lines and files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bar/Bar.h"
+#include "platform/sim/SimHost.h"
+
+namespace zent_test {
+
+using Json = nlohmann::ordered_json;
+
+struct Transcript {
+    int status = 0;
+    std::vector<Json> lines;
+
+    // Lines of one kind, such as "box".
+    std::vector<Json> of(const std::string& ev) const
+    {
+        std::vector<Json> out;
+        for (const Json& l : lines)
+            if (l["ev"] == ev)
+                out.push_back(l);
+        return out;
+    }
+    // The value of the n-th inspect line.
+    Json inspected(std::size_t n = 0) const { return of("inspect").at(n)["value"]; }
+    std::string text() const
+    {
+        std::string s;
+        for (const Json& l : lines)
+            s += l.dump() + "\n";
+        return s;
+    }
+};
+
+// Whether every key of `part` has the same value in `line`.
+inline bool matches(const Json& line, const Json& part)
+{
+    for (auto it = part.begin(); it != part.end(); ++it)
+        if (!line.contains(it.key()) || line[it.key()] != it.value())
+            return false;
+    return true;
+}
+
+// Each expected line, given by some of its keys, appears in this order (others may lie between).
+inline ::testing::AssertionResult inOrder(const Transcript& t, const std::vector<Json>& expected)
+{
+    std::size_t at = 0;
+    for (const Json& e : expected) {
+        while (at < t.lines.size() && !matches(t.lines[at], e))
+            ++at;
+        if (at == t.lines.size())
+            return ::testing::AssertionFailure() << "missing, in order: " << e.dump() << "\ntranscript:\n" << t.text();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class ScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zenttest.XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        priv = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(priv); }
+
+    void put(const std::string& name, const std::string& content)
+    {
+        std::ofstream(priv + "/" + name, std::ios::binary) << content;
+    }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(priv + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(priv + "/" + name); }
+
+    // A scenario through the plug-ins, as zentsim runs it.
+    Transcript run(const std::string& scenario)
+    {
+        std::stringstream out;
+        Transcript t;
+        t.status = sim::runScenario(scenario, sim::SimConfig{priv, ZENT_PLUGIN_DIR}, out);
+        std::string line;
+        while (std::getline(out, line))
+            t.lines.push_back(Json::parse(line));
+        return t;
+    }
+
+    std::string priv;
+};
+
+// The bar linked into the test, so that a test can reach its objects between commands.
+class LiveBar {
+public:
+    explicit LiveBar(const std::string& priv)
+    {
+        sim::SimConfig config{priv, ZENT_PLUGIN_DIR};
+        config.formFactory = [this] {
+            auto form = std::make_unique<bar::ZentForm>();
+            form_ = form.get();
+            return form;
+        };
+        host_ = std::make_unique<sim::SimHost>(config, transcript_);
+    }
+    // Runs more commands; the transcript so far is kept in `lines`.
+    int run(const std::string& scenario) { return host_->run(sim::parseScenario(scenario)); }
+    bar::Bar& bar() { return *form_->bar(); }
+    Transcript transcript() const
+    {
+        Transcript t;
+        std::stringstream s(out_.str());
+        std::string line;
+        while (std::getline(s, line))
+            t.lines.push_back(Json::parse(line));
+        return t;
+    }
+
+private:
+    std::stringstream out_;
+    sim::Transcript transcript_{out_};
+    std::unique_ptr<sim::SimHost> host_;
+    bar::ZentForm* form_ = nullptr;
+};
+
+// A settings file as the bar writes it, with the given records in place of the unprogrammed ones.
+inline std::string settingsFile(const std::map<int, std::string>& records = {},
+                                const std::string& recorder = "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~")
+{
+    std::string s;
+    for (int i = 1; i <= 16; ++i) {
+        auto it = records.find(i);
+        s += (it != records.end() ? it->second : "ZENTRKEY" + std::to_string(i) + "|N||||") + "\n";
+    }
+    return s + recorder;
+}
+
+// A 2 × 2 picture in a 24-bit BMP file.
+inline std::string tinyBmp()
+{
+    const unsigned char bytes[] = {
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+        0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+        0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,  // two rows, padded to 8 bytes
+    };
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+}  // namespace zent_test
