@@ -221,11 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                     Bmp b;
                     b.width = 4, b.height = 2, b.bpp = 8, b.compression = 1, b.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
-                    // bottom row: a run of four; top row: three literal pixels, the fourth skipped
-                    b.pixels = {4, 1, 0, 0, 0, 3, 2, 3, 2, 0, 0, 1};
+                    // bottom row: a run of two, a skip, one more; top row: three literal pixels
+                    // padded to an even count, then a run
+                    b.pixels = {2, 1, 0, 2, 1, 0, 1, 3, 0, 0, 0, 3, 2, 3, 2, 0, 1, 1, 0, 1};
                     return Sample{bmpFile(b), 4, 2, 8,
-                                  {0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu,
-                                   0xFF0000FFu}};
+                                  {0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0,
+                                   0xFFFF0000u}};
                 }},
         BmpCase{"Rle4",
                 [] {
@@ -293,6 +294,12 @@ struct PngSpec {
 
 bool writePng(const std::string& file, const PngSpec& s)
 {
+    // Made before setjmp: a longjmp must not skip destructors.
+    Bytes pixels = s.rows;
+    std::vector<png_bytep> rows;
+    const std::size_t stride = pixels.size() / static_cast<std::size_t>(s.height);
+    for (int y = 0; y < s.height; ++y)
+        rows.push_back(pixels.data() + static_cast<std::size_t>(y) * stride);
     FILE* fp = std::fopen(file.c_str(), "wb");
     if (!fp)
         return false;
@@ -312,11 +319,6 @@ bool writePng(const std::string& file, const PngSpec& s)
     if (!s.trns.empty())
         png_set_tRNS(png, info, s.trns.data(), static_cast<int>(s.trns.size()), nullptr);
     png_write_info(png, info);
-    const std::size_t stride = s.rows.size() / static_cast<std::size_t>(s.height);
-    Bytes pixels = s.rows;
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < s.height; ++y)
-        rows.push_back(pixels.data() + static_cast<std::size_t>(y) * stride);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
