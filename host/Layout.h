@@ -33,7 +33,7 @@ struct ObjectSpec {
     String name{};  // empty for an unnamed object; the host names it
     String parent{};  // full dotted path of the container; empty for a page
     ObjectClass cls = ObjectClass::Box;
-    Rect pos;
+    Rect pos{};
     bool visible = true;
     Color color = colors::Transparent;  // fill
     Color frameColor = colors::Black;

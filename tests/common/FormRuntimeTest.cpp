@@ -1,0 +1,190 @@
+// The form runtime on a small form of its own: opening order, the preview pass,
+// bubbling, default handling and events raised from code.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "NullHost.h"
+#include "platform/common/FormRuntime.h"
+
+namespace {
+
+using host::EventKind;
+using host::ObjectClass;
+
+// F: P1 { B { X { PIC } }, FLD { O1, O2 } }, P2 { Y }
+host::Layout smallLayout()
+{
+    host::Layout l{.formName = "F", .title = "Small"};
+    l.objects = {
+        {.name = "P1", .cls = ObjectClass::Page},
+        {.name = "B", .parent = "P1", .cls = ObjectClass::Box},
+        {.name = "X", .parent = "P1.B", .cls = ObjectClass::Button},
+        {.name = "PIC", .parent = "P1.B.X", .cls = ObjectClass::Bitmap},
+        {.name = "FLD", .parent = "P1", .cls = ObjectClass::Field},
+        {.name = "O1", .parent = "P1.FLD", .cls = ObjectClass::RadioOption},
+        {.name = "O2", .parent = "P1.FLD", .cls = ObjectClass::RadioOption},
+        {.name = "P2", .cls = ObjectClass::Page},
+        {.name = "Y", .parent = "P2", .cls = ObjectClass::Button},
+    };
+    return l;
+}
+
+class Log : public platform::RuntimeObserver {
+public:
+    std::vector<std::string> lines;
+    void propertySet(const std::string& path, const std::string& prop, const host::PropValue&) override
+    {
+        lines.push_back("set " + path + " " + prop);
+    }
+    void pageChanged(const std::string& page) override { lines.push_back("page " + page); }
+    void focusChanged(const std::string& path) override { lines.push_back("focus " + path); }
+    void positionSet(const host::Rect&) override {}
+    void minimized() override {}
+    void restored() override {}
+    void closed() override { lines.push_back("closed"); }
+    void menuRemoved() override {}
+    void screenUpdatesHeld(bool) override {}
+};
+
+// A document whose handlers each test writes itself.
+class Doc : public host::FormDocument {
+public:
+    explicit Doc(std::function<void(host::HandlerTable&)> setup) : layout_(smallLayout()), setup_(std::move(setup)) {}
+    const host::Layout& layout() const override { return layout_; }
+    void bind(host::HostServices&, host::HandlerTable& h) override { setup_(h); }
+    std::optional<host::PropValue> variable(const std::string&, const std::string&) const override { return {}; }
+
+private:
+    host::Layout layout_;
+    std::function<void(host::HandlerTable&)> setup_;
+};
+
+class FormRuntimeTest : public ::testing::Test {
+protected:
+    // Builds and binds the form; these handlers never reach the host.
+    platform::FormRuntime& make(std::function<void(host::HandlerTable&)> setup)
+    {
+        doc = std::make_unique<Doc>(std::move(setup));
+        form = std::make_unique<platform::FormRuntime>(doc->layout(), log);
+        form->bind(*doc, host);
+        return *form;
+    }
+    void note(const std::string& s) { seen.push_back(s); }
+    host::Event::Spec spec(EventKind kind)
+    {
+        host::Event::Spec s;
+        s.kind = kind;
+        return s;
+    }
+
+    Log log;
+    zent_test::NullHost host;
+    std::unique_ptr<Doc> doc;
+    std::unique_ptr<platform::FormRuntime> form;
+    std::vector<std::string> seen;
+};
+
+TEST_F(FormRuntimeTest, ContainersOpenTheirObjectsInOrderAndFieldsGetTheirStartUpValueLast)
+{
+    auto& f = make([this](host::HandlerTable& h) {
+        h.on("F", EventKind::open, [this](host::Event& e) {
+            note("F before");
+            e.doDefault();
+            e.doDefault();  // runs once only
+            note("F after");
+        });
+        h.on("P1", EventKind::open, [this](host::Event&) { note("P1"); });  // children open after it returns
+        h.on("X", EventKind::open, [this](host::Event&) { note("X"); });
+        h.on("Y", EventKind::open, [this](host::Event&) { note("Y"); });
+        h.on("FLD", EventKind::newValue, [this](host::Event& e) {
+            note(e.reason() == host::ValueReason::StartUpValue ? "FLD start-up" : "FLD edit");
+        });
+    });
+    f.open();
+    EXPECT_EQ(seen, (std::vector<std::string>{"F before", "P1", "X", "Y", "F after", "FLD start-up"}));
+}
+
+TEST_F(FormRuntimeTest, EventsArePreviewedByTheFormThenBubbleToTheNearestHandler)
+{
+    auto& f = make([this](host::HandlerTable& h) {
+        h.on("F", EventKind::pushButton,
+             [this](host::Event& e) { note(std::string("F ") + (e.isPreFilter() ? "preview" : "own") + " " + e.target()); });
+        h.on("B", EventKind::pushButton, [this](host::Event& e) { note("B " + e.target()); });
+    });
+    f.dispatch(f.resolve("PIC"), spec(EventKind::pushButton));
+    f.dispatch(f.resolve("Y"), spec(EventKind::pushButton));
+    EXPECT_EQ(seen, (std::vector<std::string>{"F preview P1.B.X.PIC", "B P1.B.X.PIC", "F preview P2.Y", "F own P2.Y"}));
+}
+
+TEST_F(FormRuntimeTest, DisabledDefaultInThePreviewKeepsThePage)
+{
+    bool guard = false;
+    auto& f = make([&](host::HandlerTable& h) {
+        h.on("F", EventKind::keyPhysical, [&](host::Event& e) {
+            if (guard && e.isPreFilter() && e.isShiftKeyDown())
+                e.disableDefault();
+        });
+    });
+    auto shiftF4 = spec(EventKind::keyPhysical);
+    shiftF4.shift = true;
+    shiftF4.vk = host::VK_F4;
+
+    guard = true;
+    f.dispatch(f.resolve("X"), shiftF4);
+    EXPECT_EQ(f.object(f.currentPage()).name(), "P1");
+    guard = false;
+    f.dispatch(f.resolve("X"), shiftF4);
+    EXPECT_EQ(f.object(f.currentPage()).name(), "P2");
+}
+
+TEST_F(FormRuntimeTest, EventsRaisedFromCodeTakeTheSameRouteMarkedAsNotFromTheUser)
+{
+    auto& f = make([this](host::HandlerTable& h) {
+        h.on("F", EventKind::mouseRightDouble, [this](host::Event& e) {
+            note(std::string(e.isPreFilter() ? "preview" : "own") + (e.isFromUI() ? " user" : " code"));
+        });
+    });
+    f.raiseEvent("F", spec(EventKind::mouseRightDouble));
+    f.dispatch(0, spec(EventKind::mouseRightDouble));
+    EXPECT_EQ(seen, (std::vector<std::string>{"preview code", "own code", "preview user", "own user"}));
+}
+
+TEST_F(FormRuntimeTest, MovingTheFocusAcrossPagesBringsThePageForward)
+{
+    auto& f = make([this](host::HandlerTable& h) {
+        for (auto kind : {EventKind::removeFocus, EventKind::depart, EventKind::arrive, EventKind::setFocus})
+            h.on("X", kind, [this, kind](host::Event&) { note(std::string("X ") + host::eventName(kind)); });
+    });
+    f.moveFocus(f.resolve("X"), true);
+    ASSERT_TRUE(f.moveTo("P2.Y"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"X arrive", "X setFocus", "X removeFocus", "X depart"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"focus P1.B.X", "page P2", "focus P2.Y"}));
+}
+
+TEST_F(FormRuntimeTest, NamesResolveByPathOrUniqueEnding)
+{
+    auto& f = make([](host::HandlerTable&) {});
+    EXPECT_EQ(f.resolve("F"), 0);
+    EXPECT_EQ(f.object(f.resolve("B.X")).fullName(), "P1.B.X");
+    EXPECT_EQ(f.resolve("X.PIC"), f.resolve("P1.B.X.PIC"));
+    EXPECT_EQ(f.resolve("IC"), -1) << "a name matches whole names only";
+    EXPECT_EQ(f.resolve("NOPE"), -1);
+    EXPECT_THROW(make([](host::HandlerTable& h) { h.on("NOPE", EventKind::open, [](host::Event&) {}); }),
+                 std::runtime_error);
+}
+
+TEST_F(FormRuntimeTest, CloseReachesEveryObjectOnce)
+{
+    auto& f = make([this](host::HandlerTable& h) {
+        h.on("B", EventKind::close, [this](host::Event&) { note("B"); });
+        h.on("Y", EventKind::close, [this](host::Event&) { note("Y"); });
+    });
+    f.close();
+    f.close();
+    EXPECT_EQ(seen, (std::vector<std::string>{"B", "Y"}));
+    EXPECT_TRUE(f.isClosed());
+    EXPECT_EQ(log.lines.back(), "closed");
+}
+
+}  // namespace
