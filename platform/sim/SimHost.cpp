@@ -8,6 +8,7 @@
 
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/Format.h"
+#include "platform/common/Gestures.h"
 #include "platform/common/PictureReader.h"
 #include "platform/common/PluginLoader.h"
 #include "platform/common/Split.h"
@@ -298,40 +299,20 @@ void SimHost::gesture(const Command& cmd)
         throw ScenarioError(cmd.name + " takes only an object");
 
     const auto cls = f.object(index).cls();
+    platform::Modifiers mods{spec.shift, spec.ctrl, spec.alt};
     if (cmd.name == "click") {
-        int button = index;
-        while (button > 0 && f.object(button).cls() != ObjectClass::Button)
-            button = f.object(button).parent();
-        if (cls == ObjectClass::RadioOption || cls == ObjectClass::Field)
-            f.moveFocus(index, true);
-        else if (button > 0)
-            f.moveFocus(button, true);
-        spec.kind = EventKind::mouseClick;
-        spec.button = host::MouseButton::LeftButton;
-        f.dispatch(index, spec);
-        if (button > 0 && !f.isClosed()) {
-            spec.kind = EventKind::pushButton;
-            f.dispatch(button, spec);
-        }
-        if (cls == ObjectClass::RadioOption && !f.isClosed())
-            f.chooseOption(index);
+        platform::leftClick(f, index, mods);
     } else if (cmd.name == "rclick") {
-        spec.button = host::MouseButton::RightButton;
-        spec.kind = EventKind::mouseRightDown;
-        f.dispatch(index, spec);
-        spec.kind = EventKind::mouseRightUp;
-        spec.inside = !outside;
-        f.dispatch(index, spec);
+        platform::rightPress(f, index, mods);
+        platform::rightRelease(f, index, mods, !outside);
     } else if (cmd.name == "rdouble") {
-        spec.button = host::MouseButton::RightButton;
-        spec.kind = EventKind::mouseRightDouble;
-        f.dispatch(index, spec);
-    } else if (cmd.name == "hover" || cmd.name == "leave") {
-        spec.kind = cmd.name == "hover" ? EventKind::mouseEnter : EventKind::mouseExit;
-        f.dispatch(index, spec);
+        platform::rightDouble(f, index, mods);
+    } else if (cmd.name == "hover") {
+        platform::mouseEnter(f, index);
+    } else if (cmd.name == "leave") {
+        platform::mouseExit(f, index);
     } else if (cmd.name == "key") {
-        spec.kind = EventKind::keyPhysical;
-        f.dispatch(index, spec);
+        platform::physicalKey(f, index, spec.vk, spec.keyName, mods);
     } else if (cmd.name == "focus") {
         if (cls != ObjectClass::Button && cls != ObjectClass::RadioOption && cls != ObjectClass::Field)
             throw ScenarioError(f.object(index).fullName() + " cannot take the focus");

@@ -1,0 +1,75 @@
+#include "platform/common/Gestures.h"
+
+namespace platform {
+
+using host::EventKind;
+using host::ObjectClass;
+
+namespace {
+
+host::Event::Spec spec(EventKind kind, Modifiers mods, host::MouseButton button = host::MouseButton::None)
+{
+    host::Event::Spec s;
+    s.kind = kind;
+    s.shift = mods.shift;
+    s.ctrl = mods.ctrl;
+    s.alt = mods.alt;
+    s.button = button;
+    return s;
+}
+
+}  // namespace
+
+int pressedButton(const FormRuntime& form, int index)
+{
+    for (int i = index; i > 0; i = form.object(i).parent())
+        if (form.object(i).cls() == ObjectClass::Button)
+            return i;
+    return -1;
+}
+
+void leftClick(FormRuntime& form, int index, Modifiers mods)
+{
+    const auto cls = form.object(index).cls();
+    int button = pressedButton(form, index);
+    if (cls == ObjectClass::RadioOption || cls == ObjectClass::Field)
+        form.moveFocus(index, true);
+    else if (button > 0)
+        form.moveFocus(button, true);
+    form.dispatch(index, spec(EventKind::mouseClick, mods, host::MouseButton::LeftButton));
+    if (button > 0 && !form.isClosed())
+        form.dispatch(button, spec(EventKind::pushButton, mods, host::MouseButton::LeftButton));
+    if (cls == ObjectClass::RadioOption && !form.isClosed())
+        form.chooseOption(index);
+}
+
+void rightPress(FormRuntime& form, int index, Modifiers mods)
+{
+    form.dispatch(index, spec(EventKind::mouseRightDown, mods, host::MouseButton::RightButton));
+}
+
+void rightRelease(FormRuntime& form, int index, Modifiers mods, bool inside)
+{
+    auto s = spec(EventKind::mouseRightUp, mods, host::MouseButton::RightButton);
+    s.inside = inside;
+    form.dispatch(index, s);
+}
+
+void rightDouble(FormRuntime& form, int index, Modifiers mods)
+{
+    form.dispatch(index, spec(EventKind::mouseRightDouble, mods, host::MouseButton::RightButton));
+}
+
+void mouseEnter(FormRuntime& form, int index) { form.dispatch(index, spec(EventKind::mouseEnter, {})); }
+
+void mouseExit(FormRuntime& form, int index) { form.dispatch(index, spec(EventKind::mouseExit, {})); }
+
+void physicalKey(FormRuntime& form, int index, int vk, const host::String& name, Modifiers mods)
+{
+    auto s = spec(EventKind::keyPhysical, mods);
+    s.vk = vk;
+    s.keyName = name;
+    form.dispatch(index, s);
+}
+
+}  // namespace platform
