@@ -106,7 +106,7 @@ public:
 
     // System.
     virtual std::map<String, LongInt> sysInfo() = 0;
-    virtual String drives() = 0;  // one letter a drive
+    virtual std::vector<String> drives() = 0;  // by name: a letter, or where it is mounted
     virtual bool isFixed(const String& drive) = 0;
     virtual bool isRemote(const String& drive) = 0;
     virtual bool isRemovable(const String& drive) = 0;

@@ -1,8 +1,35 @@
 #include "bar/buttons/CmdOpts.h"
 
 #include "bar/startup/BarForm.h"
+#include "host/Objects.h"
 
 namespace bar {
+
+namespace {
+constexpr const char* doitPath = "CMDPAGE.CMDBOX.DOITBOX.DOIT";
+
+struct Option {
+    host::UIObject option, label;
+};
+
+Option option(host::HostServices& host, const CommandOption& o)
+{
+    Option found;
+    if (found.option.attach(host, o.path))
+        found.label = found.option.child(host, "TXT");
+    return found;
+}
+
+const CommandOption* firstChosen(host::HostServices& host)
+{
+    for (const CommandOption& o : commandOptions) {
+        Option found = option(host, o);
+        if (found.option.isAssigned() && found.option.checked())
+            return &o;
+    }
+    return nullptr;
+}
+}  // namespace
 
 void CmdOpts::bind(host::HandlerTable& handlers)
 {
@@ -10,12 +37,30 @@ void CmdOpts::bind(host::HandlerTable& handlers)
 }
 
 // The start-up value arrives once every open handler has run: only then can the bar
-// be placed with the right page in front.
+// be placed with the right page in front. Any other value is the user's choice.
 void CmdOpts::newValue(host::Event& event)
 {
     event.doDefault();
-    if (event.reason() == host::ValueReason::StartUpValue)
+    if (event.reason() == host::ValueReason::StartUpValue) {
         form_.placeBar();
+        return;
+    }
+    if (const CommandOption* chosen = firstChosen(host_)) {
+        for (const CommandOption& o : commandOptions)
+            option(host_, o).label.setColor(&o == chosen ? host::colors::Green : host::colors::Gray);
+    }
+    form_.f->moveTo(doitPath);
+}
+
+std::optional<host::String> CmdOpts::clearChoice(host::HostServices& host)
+{
+    const CommandOption* chosen = firstChosen(host);
+    if (!chosen)
+        return std::nullopt;
+    Option o = option(host, *chosen);
+    o.label.setColor(host::colors::Gray);
+    o.option.setChecked(false);
+    return chosen->code;
 }
 
 }  // namespace bar

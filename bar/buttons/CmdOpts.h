@@ -1,11 +1,26 @@
 // The command-option field on the command page.
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "host/Document.h"
 
 namespace bar {
 
 class BarForm;
+
+// The options in the order in which every look at them goes, with their command codes.
+struct CommandOption {
+    const char* path;
+    const char* code;
+};
+inline constexpr std::array<CommandOption, 4> commandOptions{{
+    {"CMDPAGE.CMDBOX.CMDOPTS.MENU", "M"},
+    {"CMDPAGE.CMDBOX.CMDOPTS.EXEC", "E"},
+    {"CMDPAGE.CMDBOX.CMDOPTS.SEND", "S"},
+    {"CMDPAGE.CMDBOX.CMDOPTS.PLAY", "P"},
+}};
 
 class CmdOpts {
 public:
@@ -13,6 +28,10 @@ public:
     void bind(host::HandlerTable& handlers);
 
     void newValue(host::Event& event);
+
+    // Takes back the first chosen option, greying its label, and gives its command
+    // code; nothing when no option is chosen. The page's two buttons leave with it.
+    static std::optional<host::String> clearChoice(host::HostServices& host);
 
 private:
     host::HostServices& host_;

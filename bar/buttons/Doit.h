@@ -11,7 +11,13 @@ public:
     Doit(host::HostServices& host, BarPage& page) : host_(host), page_(page) {}
     void bind(host::HandlerTable& handlers);
 
+    void pushButton(host::Event& event);
+    void setFocus(host::Event& event);
+    void removeFocus(host::Event& event);
+
 private:
+    void frame(const host::Color& color);
+
     host::HostServices& host_;
     BarPage& page_;
 };

@@ -10,7 +10,13 @@ public:
     explicit Dont(host::HostServices& host) : host_(host) {}
     void bind(host::HandlerTable& handlers);
 
+    void pushButton(host::Event& event);
+    void arrive(host::Event& event);
+    void depart(host::Event& event);
+
 private:
+    void frame(const host::Color& color);
+
     host::HostServices& host_;
 };
 

@@ -2,13 +2,22 @@
 
 #include "bar/state/BarPage.h"
 #include "bar/state/Variables.h"
-#include "host/Objects.h"
 
 namespace bar {
+
+namespace {
+constexpr const char* notProgrammed = "This button not programmed for commands";
+constexpr const char* firstCommandOption = "CMDPAGE.CMDBOX.CMDOPTS.MENU";
+}  // namespace
 
 void ZentroKey::bind(host::HandlerTable& handlers, const host::String& name)
 {
     handlers.on(name, host::EventKind::open, [this](host::Event& e) { open(e); });
+    handlers.on(name, host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
+    handlers.on(name, host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
+    handlers.on(name, host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+    handlers.on(name, host::EventKind::mouseRightDown, [this](host::Event& e) { mouseRightDown(e); });
+    handlers.on(name, host::EventKind::mouseRightUp, [this](host::Event& e) { mouseRightUp(e); });
 }
 
 // The number is the text after the eight letters of "ZENTRKEY".
@@ -18,6 +27,63 @@ void ZentroKey::open(host::Event& event)
     host::UIObject self;
     self.attach(host_, event.target());
     n = static_cast<host::SmallInt>(std::stoi(self.name().substr(8, 2)));
+}
+
+void ZentroKey::pushButton(host::Event& event)
+{
+    event.doDefault();
+    host_.sleep(500);
+    if (page_.cmdcode.valueOr(n, "N") == "N")
+        host_.message(notProgrammed);
+    else
+        page_.punchIt(n);
+}
+
+// A message never set leaves the status line alone; an empty one clears it.
+void ZentroKey::mouseEnter(host::Event&)
+{
+    if (page_.bttnmsg.isAssigned(n))
+        host_.message(page_.bttnmsg[n]);
+}
+
+void ZentroKey::mouseExit(host::Event&) { host_.message(""); }
+
+void ZentroKey::mouseRightDown(host::Event& event)
+{
+    event.doDefault();
+    visiblePicture().setRasterOperation(host::RasterOperation::SourceInvert);
+    page_.ctrlkey = false;
+    page_.shiftkey = false;
+    // Shift wins: Ctrl+Shift enters a message, not a command.
+    if (event.isShiftKeyDown())
+        page_.shiftkey = true;
+    else if (event.isControlKeyDown())
+        page_.ctrlkey = true;
+}
+
+void ZentroKey::mouseRightUp(host::Event& event)
+{
+    visiblePicture().setRasterOperation(host::RasterOperation::SourceCopy);
+    if (!event.isInside())
+        return;
+    if (!page_.ctrlkey && !page_.shiftkey) {
+        page_.setPic(n);
+    } else if (page_.ctrlkey && !page_.shiftkey) {
+        page_.hot = n;
+        host::Form form;
+        if (form.attach(host_))
+            form->moveTo(firstCommandOption);
+    } else if (page_.shiftkey && !page_.ctrlkey) {
+        page_.setMsg(n);
+    }
+}
+
+host::UIObject ZentroKey::visiblePicture() const
+{
+    host::UIObject self;
+    self.attach(host_, page_.objname[n]);
+    host::UIObject number = self.child(host_, "NUMBER");
+    return number.visible() ? number : self.child(host_, "USERPIC");
 }
 
 std::optional<host::PropValue> ZentroKey::variable(const host::String& name) const

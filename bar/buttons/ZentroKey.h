@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/Document.h"
+#include "host/Objects.h"
 
 namespace bar {
 
@@ -16,12 +17,20 @@ public:
     void bind(host::HandlerTable& handlers, const host::String& name);
 
     void open(host::Event& event);
+    void pushButton(host::Event& event);
+    void mouseEnter(host::Event& event);
+    void mouseExit(host::Event& event);
+    void mouseRightDown(host::Event& event);
+    void mouseRightUp(host::Event& event);
 
     std::optional<host::PropValue> variable(const host::String& name) const;
 
     host::SmallInt n = 0;
 
 private:
+    // NUMBER or USERPIC, whichever the button shows.
+    host::UIObject visiblePicture() const;
+
     host::HostServices& host_;
     BarPage& page_;
 };

@@ -1,5 +1,6 @@
 #include "bar/recorder/Recorder.h"
 
+#include "bar/buttons/StorableText.h"
 #include "bar/state/BarPage.h"
 #include "bar/state/Variables.h"
 
@@ -9,11 +10,22 @@ namespace {
 constexpr const char* defaultExec = "Recorder.exe";
 constexpr const char* defaultKeys = "%FO^{DELETE}PDOXWIN.REC~";
 constexpr const char* recorderRecord = "RECORDER";
+constexpr const char* hint = "Load Windows Recorder, View/Add to/Edit List of Macros";
+constexpr const char* errorTitle = "Error";
+constexpr const char* notStarted = "Please [Ctrl][Shift]Right-click to check Recorder command strings.";
+constexpr const char* editExecTitle = "Edit command line:";
+constexpr const char* editKeysTitle = "Edit sendKeys string:";
 }  // namespace
 
-void Recorder::bind(host::HandlerTable& handlers, BarPage&)
+void Recorder::bind(host::HandlerTable& handlers, BarPage& page)
 {
+    page_ = &page;
     handlers.on("RECORDER", host::EventKind::open, [this](host::Event& e) { open(e); });
+    handlers.on("RECORDER", host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
+    handlers.on("RECORDER", host::EventKind::mouseRightDown, [this](host::Event& e) { mouseRightDown(e); });
+    handlers.on("RECORDER", host::EventKind::mouseRightUp, [this](host::Event& e) { mouseRightUp(e); });
+    handlers.on("RECORDER", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
+    handlers.on("RECORDER", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
 }
 
 void Recorder::open(host::Event& event)
@@ -22,6 +34,72 @@ void Recorder::open(host::Event& event)
     listready = false;
     execrec = defaultExec;
     reckeys = defaultKeys;
+}
+
+// The keys go to whatever has the focus, so they are sent only to a Recorder that started.
+void Recorder::pushButton(host::Event& event)
+{
+    event.doDefault();
+    host_.sleep(100);
+    if (host_.execute(execrec)) {
+        host_.sendKeys(reckeys);
+    } else {
+        host_.msgInfo(errorTitle, notStarted);
+        host_.sleep();
+    }
+}
+
+void Recorder::mouseRightDown(host::Event& event)
+{
+    event.doDefault();
+    setGraphic(host::RasterOperation::SourceInvert);
+    page_->ctrlkey = event.isControlKeyDown();
+    page_->shiftkey = event.isShiftKeyDown();
+}
+
+void Recorder::mouseRightUp(host::Event& event)
+{
+    event.doDefault();
+    setGraphic(host::RasterOperation::SourceCopy);
+    if (!event.isInside())
+        return;
+    if (page_->ctrlkey && page_->shiftkey)
+        EditRcrdrCall();
+    else if (page_->ctrlkey)
+        EditMacList();
+    else if (page_->shiftkey)
+        NewMacItem();
+    else
+        viewMacList();
+}
+
+void Recorder::mouseEnter(host::Event&) { host_.message(hint); }
+
+void Recorder::mouseExit(host::Event&) { host_.message(""); }
+
+// The user is sent here when the Recorder does not start, so any command line or
+// keys go; only a "|" or a line break is refused, since the recorder line of the
+// settings file could not carry it. Editing the strings is not a change to save:
+// they travel with the next save.
+void Recorder::EditRcrdrCall()
+{
+    host::String exec = execrec;
+    host_.view(editExecTitle, exec);
+    host_.sleep();
+    if (exec != execrec && storable(host_, exec))
+        execrec = exec;
+    host::String keys = reckeys;
+    host_.view(editKeysTitle, keys);
+    host_.sleep();
+    if (keys != reckeys && storable(host_, keys))
+        reckeys = keys;
+}
+
+void Recorder::setGraphic(host::RasterOperation op)
+{
+    host::UIObject graphic;
+    if (graphic.attach(host_, "RECORDER.GRAPHIC"))
+        graphic.setRasterOperation(op);
 }
 
 // The strings the user edited come back from the settings file this way; without it

@@ -4,7 +4,12 @@
 
 namespace bar {
 
-void BarForm::bind(host::HandlerTable&) {}
+void BarForm::bind(host::HandlerTable& handlers)
+{
+    handlers.on("BARFORM", host::EventKind::menuAction, [this](host::Event& e) { menuAction(e); });
+    handlers.on("BARFORM", host::EventKind::keyPhysical, [this](host::Event& e) { keyPhysical(e); });
+    handlers.on("BARFORM", host::EventKind::mouseRightDouble, [this](host::Event& e) { mouseRightDouble(e); });
+}
 
 void BarForm::placeBar()
 {

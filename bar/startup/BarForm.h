@@ -14,6 +14,11 @@ public:
     explicit BarForm(host::HostServices& host) : host_(host) {}
     void bind(host::HandlerTable& handlers);
 
+    // Handlers: the guards and the object list.
+    void menuAction(host::Event& event);
+    void keyPhysical(host::Event& event);
+    void mouseRightDouble(host::Event& event);
+
     // Start-up placement, once the form has opened: below the SpeedBar, bar page in front.
     void placeBar();
 

@@ -13,6 +13,7 @@ constexpr const char* emptyMarker = "blank";
 void BarPage::bind(host::HandlerTable& handlers)
 {
     handlers.on("BARPAGE", host::EventKind::open, [this](host::Event& e) { open(e); });
+    handlers.on("BARPAGE", host::EventKind::mouseRightDouble, [this](host::Event& e) { mouseRightDouble(e); });
 }
 
 void BarPage::recordButtonChange()

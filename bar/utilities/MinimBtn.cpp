@@ -1,7 +1,60 @@
 #include "bar/utilities/MinimBtn.h"
 
+#include "bar/startup/BarForm.h"
+#include "bar/state/BarPage.h"
+#include "bar/utilities/SaveClose.h"
+#include "host/Objects.h"
+
 namespace bar {
 
-void MinimBtn::bind(host::HandlerTable&) {}
+namespace {
+constexpr const char* hint = "Save changes / Reduce Zentrova to an icon";
+}  // namespace
+
+void MinimBtn::bind(host::HandlerTable& handlers)
+{
+    handlers.on("MINIMBTN", host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
+    handlers.on("MINIMBTN", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
+    handlers.on("MINIMBTN", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+}
+
+// With something unsaved a press saves; only a press with nothing unsaved
+// minimizes. A write that failed leaves its flag false, so the next press tries
+// it again instead of minimizing.
+void MinimBtn::pushButton(host::Event& event)
+{
+    event.doDefault();
+    host_.sleep(100);
+    host::Form& f = form_.f;
+    if (page_.btnsaved && page_.macsaved) {
+        f->delayScreenUpdates(true);
+        // Leaving the bar page first lets the restore come back to it with a clean repaint.
+        f->menuAction(host::MenuCommand::MenuFormPageFirst, "BARPAGE.MINIMBTN");
+        f->delayScreenUpdates(true);
+        f->minimize();
+        return;
+    }
+    if (!page_.btnsaved)
+        saveClose_.saveSettings();
+    if (!page_.macsaved)
+        saveClose_.saveMacList();
+    // Each writer shows the indicator when it succeeds; it may only stay shown
+    // when both files are saved.
+    host::UIObject minchar;
+    if (!minchar.attach(host_, "MINIMBTN.MINCHAR"))
+        return;
+    if (page_.btnsaved && page_.macsaved)
+        minchar.setVisible(true);
+    else if (minchar.visible())
+        minchar.setVisible(false);
+}
+
+void MinimBtn::mouseEnter(host::Event& event)
+{
+    event.doDefault();
+    host_.message(hint);
+}
+
+void MinimBtn::mouseExit(host::Event&) { host_.message(""); }
 
 }  // namespace bar

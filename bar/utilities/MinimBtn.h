@@ -16,6 +16,11 @@ public:
     }
     void bind(host::HandlerTable& handlers);
 
+    // Handlers.
+    void pushButton(host::Event& event);
+    void mouseEnter(host::Event& event);
+    void mouseExit(host::Event& event);
+
 private:
     host::HostServices& host_;
     BarPage& page_;

@@ -10,9 +10,58 @@ namespace bar {
 namespace {
 constexpr const char* savingSettings = "Saving your custom settings...";
 constexpr const char* errorTitle = "Error";
+constexpr const char* hint = "Close Zentrova";
 }  // namespace
 
-void SaveClose::bind(host::HandlerTable&) {}
+void SaveClose::bind(host::HandlerTable& handlers)
+{
+    handlers.on("SAVECLOSE", host::EventKind::mouseClick, [this](host::Event& e) { mouseClick(e); });
+    handlers.on("SAVECLOSE", host::EventKind::close, [this](host::Event& e) { close(e); });
+    handlers.on("SAVECLOSE", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
+    handlers.on("SAVECLOSE", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+}
+
+// A bitmap, not a button: the pressed look is drawn by hand. The click writes
+// nothing itself; closing the form raises close, which does.
+void SaveClose::mouseClick(host::Event& event)
+{
+    event.doDefault();
+    setLook(host::RasterOperation::NotSourceCopy);
+    host_.sleep(100);
+    host::Form self;
+    if (self.attach(host_))
+        self->close();
+}
+
+// Every way of closing the form comes here; the user is never asked. A write that
+// fails has said so in its box, and the form closes all the same.
+void SaveClose::close(host::Event&)
+{
+    setLook(host::RasterOperation::SourceCopy);
+    if (!page_.btnsaved)
+        saveSettings();
+    if (!page_.macsaved)
+        saveMacList();
+}
+
+void SaveClose::mouseEnter(host::Event& event)
+{
+    event.doDefault();
+    host_.message(hint);
+}
+
+void SaveClose::mouseExit(host::Event& event)
+{
+    event.doDefault();
+    host_.message("");
+}
+
+void SaveClose::setLook(host::RasterOperation op)
+{
+    host::UIObject self;
+    if (self.attach(host_, "BARPAGE.SAVECLOSE"))
+        self.setRasterOperation(op);
+}
 
 bool SaveClose::saveSettings()
 {

@@ -17,6 +17,12 @@ public:
     }
     void bind(host::HandlerTable& handlers);
 
+    // Handlers.
+    void mouseClick(host::Event& event);
+    void close(host::Event& event);
+    void mouseEnter(host::Event& event);
+    void mouseExit(host::Event& event);
+
     // Each rewrites its whole file; true when the new file is in place. A failed
     // write leaves the old file, keeps the change unsaved and says so in a box.
     bool saveSettings();
@@ -24,6 +30,7 @@ public:
 
 private:
     void reportWriteFailure(const host::String& file);
+    void setLook(host::RasterOperation op);
 
     host::HostServices& host_;
     BarPage& page_;

@@ -1,7 +1,60 @@
 #include "bar/utilities/Xywh.h"
 
+#include "host/Objects.h"
+
 namespace bar {
 
-void Xywh::bind(host::HandlerTable&) {}
+namespace {
+constexpr const char* askTitle = "Get xywh coords for..";
+constexpr const char* askPreset = "type obj name or [Del] for Form";
+constexpr const char* formTitle = "Form xywh coords in twips";
+constexpr const char* objectTitle = "Object xywh coords in twips";
+
+std::vector<host::LongInt> coords(const host::Rect& r) { return {r.x, r.y, r.w, r.h}; }
+}  // namespace
+
+void Xywh::bind(host::HandlerTable& handlers)
+{
+    handlers.on("CMDPAGE.XYWH", host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
+    // DOIT's right double-click belongs to this tool, not to the accept button.
+    handlers.on("CMDPAGE.CMDBOX.DOITBOX.DOIT", host::EventKind::mouseRightDouble, [this](host::Event& e) { reveal(e); });
+}
+
+// The right double-click does not press DOIT.
+void Xywh::reveal(host::Event& event)
+{
+    event.doDefault();
+    host_.sleep(500);
+    setVisible(true);
+}
+
+// One use per reveal: whatever comes of the press, the tool hides again.
+void Xywh::pushButton(host::Event&)
+{
+    host::String name = askPreset;
+    host_.view(askTitle, name);
+    host_.sleep();
+    if (name.empty()) {
+        host::Form self;
+        if (self.attach(host_)) {
+            host_.view(formTitle, coords(self->getPosition()));
+            host_.sleep();
+        }
+    } else if (name != askPreset) {
+        host::UIObject obj;
+        if (obj.attach(host_, name)) {
+            host_.view(objectTitle, coords(obj.getPosition()));
+            host_.sleep();
+        }
+    }
+    setVisible(false);
+}
+
+void Xywh::setVisible(bool on)
+{
+    host::UIObject xywh;
+    if (xywh.attach(host_, "CMDPAGE.XYWH"))
+        xywh.setProperty("Visible", on);
+}
 
 }  // namespace bar

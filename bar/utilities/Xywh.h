@@ -10,7 +10,13 @@ public:
     explicit Xywh(host::HostServices& host) : host_(host) {}
     void bind(host::HandlerTable& handlers);
 
+    // Handlers: the press of XYWH, and DOIT's mouseRightDouble, which reveals it.
+    void pushButton(host::Event& event);
+    void reveal(host::Event& event);
+
 private:
+    void setVisible(bool on);
+
     host::HostServices& host_;
 };
 

@@ -142,7 +142,7 @@ void SimHost::perform(const Command& cmd)
         static const std::set<std::string> kinds = {"fixed", "remote", "removable", "other"};
         if (!kinds.count(a[1]))
             throw ScenarioError("unknown drive kind " + a[1]);
-        drives_.push_back({a[0].substr(0, 1), a[1], a.size() > 2 ? number(a[2]) : 0});
+        drives_.push_back({a[0], a[1], a.size() > 2 ? number(a[2]) : 0});
     } else if (c == "resources") {
         want(3, 3);
         for (int i = 0; i < 3; ++i)
@@ -185,18 +185,17 @@ void SimHost::perform(const Command& cmd)
         gesture(cmd);
     } else if (c == "minimize") {
         want(0, 0);
-        form().minimize();
+        form();
+        minimizeCommand();
     } else if (c == "restore") {
         want(0, 0);
         if (!form().isMinimized())
             throw ScenarioError("the bar is not minimized");
-        host::Event::Spec spec;
-        spec.kind = EventKind::menuAction;
-        spec.menu = host::MenuCommand::MenuControlRestore;
-        form().dispatch(0, spec);
+        restoreCommand();
     } else if (c == "close") {
         want(0, 0);
-        form().close();
+        form();
+        closeCommand();
     } else if (c == "run") {
         want(1, 1);
         std::string error;
@@ -236,10 +235,30 @@ void SimHost::openForm()
                                     : platform::loadForm(config_.pluginDir, config_.formName, error);
     if (!document_)
         throw ScenarioError("cannot load " + config_.formName + ": " + error);
-    form_ = std::make_unique<platform::FormRuntime>(document_->layout(), *this);
-    form_->bind(*document_, *this);
-    form_->open();
+    form_ = nullptr;
+    createForm(*document_);
 }
+
+platform::FormRuntime& SimHost::createForm(host::FormDocument& document)
+{
+    ownForm_ = std::make_unique<platform::FormRuntime>(document.layout(), *this);
+    form_ = ownForm_.get();
+    ownForm_->bind(document, *this);
+    ownForm_->open();
+    return *ownForm_;
+}
+
+void SimHost::minimizeCommand() { form_->minimize(); }
+
+void SimHost::restoreCommand()
+{
+    host::Event::Spec spec;
+    spec.kind = EventKind::menuAction;
+    spec.menu = host::MenuCommand::MenuControlRestore;
+    form_->dispatch(0, spec);
+}
+
+void SimHost::closeCommand() { form_->close(); }
 
 platform::FormRuntime& SimHost::form()
 {
@@ -298,25 +317,32 @@ void SimHost::gesture(const Command& cmd)
     if ((cmd.name != "click" && cmd.name != "rclick" && cmd.name != "key") && a.size() > 1)
         throw ScenarioError(cmd.name + " takes only an object");
 
-    const auto cls = f.object(index).cls();
-    platform::Modifiers mods{spec.shift, spec.ctrl, spec.alt};
-    if (cmd.name == "click") {
-        platform::leftClick(f, index, mods);
-    } else if (cmd.name == "rclick") {
-        platform::rightPress(f, index, mods);
-        platform::rightRelease(f, index, mods, !outside);
-    } else if (cmd.name == "rdouble") {
-        platform::rightDouble(f, index, mods);
-    } else if (cmd.name == "hover") {
-        platform::mouseEnter(f, index);
-    } else if (cmd.name == "leave") {
-        platform::mouseExit(f, index);
-    } else if (cmd.name == "key") {
-        platform::physicalKey(f, index, spec.vk, spec.keyName, mods);
-    } else if (cmd.name == "focus") {
+    if (cmd.name == "focus") {
+        const auto cls = f.object(index).cls();
         if (cls != ObjectClass::Button && cls != ObjectClass::RadioOption && cls != ObjectClass::Field)
             throw ScenarioError(f.object(index).fullName() + " cannot take the focus");
         f.moveFocus(index, true);
+        return;
+    }
+    perform(Gesture{cmd.name, index, {spec.shift, spec.ctrl, spec.alt}, outside, spec.vk, spec.keyName});
+}
+
+void SimHost::perform(const Gesture& g)
+{
+    platform::FormRuntime& f = *form_;
+    if (g.name == "click") {
+        platform::leftClick(f, g.index, g.mods);
+    } else if (g.name == "rclick") {
+        platform::rightPress(f, g.index, g.mods);
+        platform::rightRelease(f, g.index, g.mods, !g.outside);
+    } else if (g.name == "rdouble") {
+        platform::rightDouble(f, g.index, g.mods);
+    } else if (g.name == "hover") {
+        platform::mouseEnter(f, g.index);
+    } else if (g.name == "leave") {
+        platform::mouseExit(f, g.index);
+    } else if (g.name == "key") {
+        platform::physicalKey(f, g.index, g.vk, g.keyName, g.mods);
     }
 }
 
@@ -368,8 +394,23 @@ void SimHost::message(const String& text)
     out_.write(l);
 }
 
+void SimHost::presentBox(const char*, const String&, const String&) {}
+
+bool SimHost::presentQuestion(const String&, const String&, bool yes) { return yes; }
+
+String SimHost::presentValue(const String&, const String& preset, const Answer& answer, bool& cancelled)
+{
+    cancelled = answer.kind == Answer::Cancel;
+    return answer.kind == Answer::Text ? answer.text : preset;
+}
+
+void SimHost::presentList(const String&, const std::vector<String>&) {}
+
+bool SimHost::presentBrowser(const String&, const std::string& chosen) { return !chosen.empty(); }
+
 void SimHost::msgInfo(const String& title, const String& text)
 {
+    presentBox("info", title, text);
     Json l = Transcript::line("box");
     l["kind"] = "info";
     l["title"] = title;
@@ -379,6 +420,7 @@ void SimHost::msgInfo(const String& title, const String& text)
 
 void SimHost::msgStop(const String& title, const String& text)
 {
+    presentBox("stop", title, text);
     Json l = Transcript::line("box");
     l["kind"] = "stop";
     l["title"] = title;
@@ -389,7 +431,7 @@ void SimHost::msgStop(const String& title, const String& text)
 String SimHost::msgQuestion(const String& title, const String& text)
 {
     Answer a = takeAnswer("question box", {Answer::Yes, Answer::No});
-    String answer = a.kind == Answer::Yes ? "Yes" : "No";
+    String answer = presentQuestion(title, text, a.kind == Answer::Yes) ? "Yes" : "No";
     Json l = Transcript::line("box");
     l["kind"] = "question";
     l["title"] = title;
@@ -406,9 +448,7 @@ host::ViewResult SimHost::view(const String& title, String& value)
     l["title"] = title;
     l["preset"] = value;
     host::ViewResult r;
-    if (a.kind == Answer::Text)
-        value = a.text;
-    r.cancelled = a.kind == Answer::Cancel;
+    value = presentValue(title, value, a, r.cancelled);
     l["result"] = value;
     l["cancelled"] = r.cancelled;
     out_.write(l);
@@ -423,9 +463,8 @@ host::ViewResult SimHost::viewNumber(const String& title, Int& value)
     l["title"] = title;
     l["preset"] = value;
     host::ViewResult r;
-    r.cancelled = a.kind == Answer::Cancel;
-    if (a.kind == Answer::Text) {
-        std::string t = a.text;
+    std::string t = presentValue(title, std::to_string(value), a, r.cancelled);
+    if (!r.cancelled) {
         t.erase(0, t.find_first_not_of(" \t"));
         t.erase(t.find_last_not_of(" \t") + 1);
         if (t.empty()) {
@@ -450,6 +489,10 @@ host::ViewResult SimHost::view(const String& title, host::LongInt& value) { retu
 
 void SimHost::view(const String& title, const host::Array<String>& items)
 {
+    std::vector<String> shown;
+    for (const auto& item : items.items())
+        shown.push_back(item.value_or(""));
+    presentList(title, shown);
     Json l = Transcript::line("list");
     l["title"] = title;
     l["items"] = toJson(items.items());
@@ -458,6 +501,10 @@ void SimHost::view(const String& title, const host::Array<String>& items)
 
 void SimHost::view(const String& title, const std::vector<host::LongInt>& values)
 {
+    std::vector<String> shown;
+    for (auto v : values)
+        shown.push_back(std::to_string(v));
+    presentList(title, shown);
     Json l = Transcript::line("list");
     l["title"] = title;
     l["items"] = values;
@@ -468,7 +515,7 @@ bool SimHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
 {
     Answer a = takeAnswer("file browser", {Answer::Browse, Answer::Cancel});
     Json l = Transcript::line("browse");
-    if (a.kind == Answer::Cancel) {
+    if (!presentBrowser(getAliasPath(info.Alias), a.kind == Answer::Cancel ? std::string() : realPath(a.text))) {
         l["alias"] = info.Alias;
         l["file"] = nullptr;
         out_.write(l);
@@ -549,12 +596,12 @@ void SimHost::play(const String& script)
 
 std::map<String, host::LongInt> SimHost::sysInfo() { return {{"ScreenHeight", screenHeight_}}; }
 
-String SimHost::drives()
+std::vector<String> SimHost::drives()
 {
-    String letters;
+    std::vector<String> names;
     for (const Drive& d : drives_)
-        letters += d.letter;
-    return letters;
+        names.push_back(d.letter);
+    return names;
 }
 
 bool SimHost::isFixed(const String& drive)
@@ -619,11 +666,11 @@ void SimHost::sleep()
     out_.write(l);
 }
 
-host::FormHandle* SimHost::ownForm() { return form_ && !form_->isClosed() ? form_.get() : nullptr; }
+host::FormHandle* SimHost::ownForm() { return form_ && !form_->isClosed() ? form_ : nullptr; }
 
 host::FormHandle* SimHost::attachForm(const String& title)
 {
-    return form_ && !form_->isClosed() && form_->title() == title ? form_.get() : nullptr;
+    return form_ && !form_->isClosed() && form_->title() == title ? form_ : nullptr;
 }
 
 // --- what the form reports -----------------------------------------------------------

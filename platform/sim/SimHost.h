@@ -12,6 +12,7 @@
 
 #include "host/Document.h"
 #include "platform/common/FormRuntime.h"
+#include "platform/common/Gestures.h"
 #include "platform/sim/Scenario.h"
 #include "platform/sim/Transcript.h"
 
@@ -55,7 +56,7 @@ public:
     void sendKeys(const host::String& keys) override;
     void play(const host::String& script) override;
     std::map<host::String, host::LongInt> sysInfo() override;
-    host::String drives() override;
+    std::vector<host::String> drives() override;
     bool isFixed(const host::String& drive) override;
     bool isRemote(const host::String& drive) override;
     bool isRemovable(const host::String& drive) override;
@@ -83,11 +84,43 @@ private:
     void menuRemoved() override;
     void screenUpdatesHeld(bool) override {}
 
+protected:
     struct Answer {
         enum Kind { Text, Accept, Cancel, Yes, No, Browse } kind;
         std::string text;
         int line;
     };
+    struct Gesture {
+        std::string name;  // click, rclick, rdouble, hover, leave, key
+        int index = 0;
+        platform::Modifiers mods;
+        bool outside = false;
+        int vk = 0;
+        std::string keyName;
+    };
+
+    // What a host with real widgets does differently; the scripted host acts on the
+    // form runtime alone and applies answers directly.
+    // Builds, binds and opens the form; sets form_ before anything is opened, since
+    // the handlers of open reach their form through the host.
+    virtual platform::FormRuntime& createForm(host::FormDocument& document);
+    virtual void perform(const Gesture& gesture);
+    virtual void minimizeCommand();
+    virtual void restoreCommand();
+    virtual void closeCommand();
+    // Each dialog with its queued answer: what the user's answer makes of it.
+    virtual void presentBox(const char* kind, const host::String& title, const host::String& text);
+    virtual bool presentQuestion(const host::String& title, const host::String& text, bool yes);
+    virtual host::String presentValue(const host::String& title, const host::String& preset, const Answer& answer,
+                                      bool& cancelled);
+    virtual void presentList(const host::String& title, const std::vector<host::String>& items);
+    // `chosen` is the answer's full path; empty when the browser is cancelled.
+    virtual bool presentBrowser(const host::String& folder, const std::string& chosen);
+
+    platform::FormRuntime* form_ = nullptr;
+    const SimConfig& config() const { return config_; }
+
+private:
     struct Drive {
         std::string letter, kind;
         std::int64_t bytes = 0;
@@ -114,7 +147,7 @@ private:
     host::SmallInt resources_[3] = {80, 80, 80};
     host::LongInt screenHeight_ = 768;
     std::unique_ptr<host::FormDocument> document_;
-    std::unique_ptr<platform::FormRuntime> form_;
+    std::unique_ptr<platform::FormRuntime> ownForm_;
 };
 
 // Runs a scenario text and writes its transcript to `out`; returns the exit status.

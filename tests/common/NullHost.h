@@ -29,7 +29,7 @@ public:
     void sendKeys(const host::String&) override { unexpected(); }
     void play(const host::String&) override { unexpected(); }
     std::map<host::String, host::LongInt> sysInfo() override { unexpected(); }
-    host::String drives() override { unexpected(); }
+    std::vector<host::String> drives() override { unexpected(); }
     bool isFixed(const host::String&) override { unexpected(); }
     bool isRemote(const host::String&) override { unexpected(); }
     bool isRemovable(const host::String&) override { unexpected(); }

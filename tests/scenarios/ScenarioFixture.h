@@ -28,6 +28,11 @@ struct Transcript {
                 out.push_back(l);
         return out;
     }
+    // Only the lines from `from` on: what the latest commands added.
+    Transcript since(std::size_t from) const
+    {
+        return Transcript{status, std::vector<Json>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end())};
+    }
     // The value of the n-th inspect line.
     Json inspected(std::size_t n = 0) const { return of("inspect").at(n)["value"]; }
     std::string text() const
@@ -115,6 +120,15 @@ public:
     }
     // Runs more commands; the transcript so far is kept in `lines`.
     int run(const std::string& scenario) { return host_->run(sim::parseScenario(scenario)); }
+    // Runs more commands and returns only what they added to the transcript.
+    Transcript step(const std::string& scenario)
+    {
+        std::size_t from = transcript().lines.size();
+        int status = run(scenario);
+        Transcript t = transcript().since(from);
+        t.status = status;
+        return t;
+    }
     bar::Bar& bar() { return *form_->bar(); }
     Transcript transcript() const
     {

@@ -1,0 +1,19 @@
+#include "bar/buttons/StorableText.h"
+
+namespace bar {
+
+namespace {
+constexpr const char* errorTitle = "Error";
+constexpr const char* refusedText = "The text cannot hold \"|\" or a line break.\nNothing was changed.";
+}  // namespace
+
+bool storable(host::HostServices& host, const host::String& text)
+{
+    if (text.find_first_of("|\n\r") == host::String::npos)
+        return true;
+    host.msgInfo(errorTitle, refusedText);
+    host.sleep();
+    return false;
+}
+
+}  // namespace bar

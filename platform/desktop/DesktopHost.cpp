@@ -1,0 +1,339 @@
+#include "platform/desktop/DesktopHost.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDebug>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/common/AtomicTextFile.h"
+#include "platform/common/Format.h"
+#include "platform/common/PluginLoader.h"
+#include "platform/common/Split.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/desktop/FormView.h"
+#include "platform/linux/CommandLine.h"
+#include "platform/linux/Resources.h"
+
+namespace desktop {
+
+using host::String;
+
+namespace {
+
+constexpr const char* privPrefix = ":PRIV:";
+
+QString q(const String& s) { return QString::fromStdString(s); }
+String s(const QString& q) { return q.toStdString(); }
+
+}  // namespace
+
+DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options))
+{
+    // A picture that claims a huge size is refused before memory is taken for it.
+    QImageReader::setAllocationLimit(256);
+    window_.onOpenForm = [this] { askOpenForm(); };
+    window_.onRunScript = [this] { askRunScript(); };
+    window_.onClose = [this] {
+        closeAll();
+        return true;
+    };
+}
+
+DesktopHost::~DesktopHost() = default;
+
+FormView* DesktopHost::openForm(const QString& name, QString* error)
+{
+    std::string why;
+    auto document = platform::loadForm(s(options_.pluginDir), s(name), why);
+    if (!document) {
+        if (error)
+            *error = q(why);
+        return nullptr;
+    }
+    auto view = std::make_unique<FormView>(window_, std::move(document), options_.pictureDir);
+    FormView* raw = view.get();
+    connect(raw, &FormView::formClosed, this, [this](FormView* closed) {
+        // Removed once the event that closed it has unwound.
+        QTimer::singleShot(0, this, [this, closed] {
+            std::erase_if(forms_, [closed](const auto& f) { return f.get() == closed; });
+        });
+    });
+    forms_.push_back(std::move(view));
+    try {
+        raw->open(*this);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        forms_.pop_back();
+        return nullptr;
+    }
+    return raw;
+}
+
+void DesktopHost::closeAll()
+{
+    for (const auto& form : forms_)
+        form->gesture([&] { form->runtime().close(); });
+}
+
+void DesktopHost::askOpenForm()
+{
+    bool ok = false;
+    QString name = QInputDialog::getText(&window_, "Open Form", "Form:", QLineEdit::Normal, "zentform", &ok);
+    if (!ok || name.isEmpty())
+        return;
+    QString error;
+    if (!openForm(name, &error))
+        showBox(&window_, DialogKind::Stop, "Open Form", "Could not open " + name + ":\n" + error);
+}
+
+void DesktopHost::askRunScript()
+{
+    bool ok = false;
+    QString name = QInputDialog::getText(&window_, "Run Script", "Script:", QLineEdit::Normal, "zentlist", &ok);
+    if (ok && !name.isEmpty())
+        play(s(name));
+}
+
+QWidget* DesktopHost::dialogParent() const
+{
+    FormView* running = FormView::running();
+    return running && running->window()->isVisible() ? running->window() : const_cast<HostWindow*>(&window_);
+}
+
+std::string DesktopHost::realPath(const String& name) const
+{
+    if (name.rfind(privPrefix, 0) == 0)
+        return s(options_.privDir) + "/" + name.substr(std::string(privPrefix).size());
+    return name;
+}
+
+void DesktopHost::message(const String& text) { window_.setStatus(q(text)); }
+
+void DesktopHost::msgInfo(const String& title, const String& text)
+{
+    showBox(dialogParent(), DialogKind::Info, q(title), q(text));
+}
+
+void DesktopHost::msgStop(const String& title, const String& text)
+{
+    showBox(dialogParent(), DialogKind::Stop, q(title), q(text));
+}
+
+String DesktopHost::msgQuestion(const String& title, const String& text)
+{
+    return askQuestion(dialogParent(), q(title), q(text)) ? "Yes" : "No";
+}
+
+host::ViewResult DesktopHost::view(const String& title, String& value)
+{
+    QString v = q(value);
+    Edit e = editText(dialogParent(), q(title), v);
+    if (e.accepted)
+        value = s(v);
+    return {!e.accepted, false};
+}
+
+host::ViewResult DesktopHost::view(const String& title, host::SmallInt& value)
+{
+    qint64 v = value;
+    Edit e = editNumber(dialogParent(), q(title), v, -32768, 32767);
+    if (e.accepted && !e.blank)
+        value = static_cast<host::SmallInt>(v);
+    return {!e.accepted, e.blank};
+}
+
+host::ViewResult DesktopHost::view(const String& title, host::LongInt& value)
+{
+    qint64 v = value;
+    Edit e = editNumber(dialogParent(), q(title), v, std::numeric_limits<host::LongInt>::min(),
+                        std::numeric_limits<host::LongInt>::max());
+    if (e.accepted && !e.blank)
+        value = static_cast<host::LongInt>(v);
+    return {!e.accepted, e.blank};
+}
+
+void DesktopHost::view(const String& title, const host::Array<String>& items)
+{
+    QStringList list;
+    for (const auto& item : items.items())
+        list << q(item.value_or(""));
+    showList(dialogParent(), q(title), list);
+}
+
+void DesktopHost::view(const String& title, const std::vector<host::LongInt>& values)
+{
+    QStringList list;
+    for (auto v : values)
+        list << QString::number(v);
+    showList(dialogParent(), q(title), list);
+}
+
+bool DesktopHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
+{
+    QString chosen;
+    if (!browsePicture(dialogParent(), q(getAliasPath(info.Alias)), chosen))
+        return false;
+    QFileInfo fi(chosen);
+    QString dir = fi.absolutePath();
+    info.Alias = QFileInfo(dir).canonicalFilePath() == QFileInfo(options_.privDir).canonicalFilePath() ? "PRIV"
+                                                                                                        : s(dir);
+    fileName = s(fi.fileName());
+    return true;
+}
+
+String DesktopHost::getAliasPath(const String& alias) { return alias == "PRIV" ? s(options_.privDir) : alias; }
+
+bool DesktopHost::isFile(const String& name)
+{
+    struct stat st {};
+    return ::stat(realPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::unique_ptr<host::TextFile> DesktopHost::openText(const String& name, host::TextMode mode)
+{
+    return platform::openTextFile(realPath(name), mode);
+}
+
+bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
+{
+    // Only regular files: a FIFO or a device would block or never end.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QImageReader reader(q(path));
+    QImage img = reader.read();
+    if (img.isNull()) {
+        qWarning().noquote() << "picture" << q(path) << "not read:" << reader.errorString();
+        return false;
+    }
+    int depth = img.depth();
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    auto data = std::make_shared<host::PictureData>();
+    data->width = img.width();
+    data->height = img.height();
+    data->argb.resize(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(data->argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width()),
+                    img.constScanLine(y), static_cast<std::size_t>(img.width()) * 4);
+    picture = host::Graphic{path, img.width(), img.height(), depth, data};
+    return true;
+}
+
+bool DesktopHost::execute(const String& commandLine)
+{
+    std::string why;
+    auto argv = platform::linux_host::splitCommandLine(commandLine, &why);
+    bool started = argv && !argv->empty() && platform::linux_host::startProgram(*argv, &why);
+    if (!started)
+        qWarning().noquote() << "could not start" << q(commandLine) << (why.empty() ? "" : ":") << q(why);
+    return started;
+}
+
+void DesktopHost::sendKeys(const String& keys) { qInfo().noquote() << "sendKeys:" << q(keys); }
+
+void DesktopHost::play(const String& script)
+{
+    std::string why;
+    for (const QString& dir : options_.scriptDirs) {
+        auto doc = platform::loadScript(s(dir), script, why);
+        if (!doc)
+            continue;
+        host::Event::Spec spec;
+        host::Event event(spec, script, nullptr);
+        doc->run(*this, event);
+        return;
+    }
+    qWarning().noquote() << "no script" << q(script) << ":" << q(why);
+}
+
+std::map<String, host::LongInt> DesktopHost::sysInfo()
+{
+    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+    return {{"ScreenHeight", screen ? screen->geometry().height() : 768}};
+}
+
+std::vector<String> DesktopHost::drives()
+{
+    drives_ = platform::linux_host::listDrives();
+    std::vector<String> names;
+    for (const auto& d : drives_)
+        names.push_back(d.mountPoint);
+    return names;
+}
+
+const platform::linux_host::Drive* DesktopHost::drive(const String& name)
+{
+    for (const auto& d : drives_)
+        if (d.mountPoint == name)
+            return &d;
+    return nullptr;
+}
+
+bool DesktopHost::isFixed(const String& name)
+{
+    auto* d = drive(name);
+    return d && d->kind == platform::linux_host::Drive::Fixed;
+}
+
+bool DesktopHost::isRemote(const String& name)
+{
+    auto* d = drive(name);
+    return d && d->kind == platform::linux_host::Drive::Remote;
+}
+
+bool DesktopHost::isRemovable(const String& name)
+{
+    auto* d = drive(name);
+    return d && d->kind == platform::linux_host::Drive::Removable;
+}
+
+// Only fixed drives are read: a network may not answer and a drive may hold no medium.
+std::int64_t DesktopHost::freeDiskSpace(const String& name)
+{
+    return isFixed(name) ? platform::linux_host::freeBytes(name).value_or(0) : 0;
+}
+
+host::SmallInt DesktopHost::getFreeSystemResources(host::SmallInt type)
+{
+    return static_cast<host::SmallInt>(platform::linux_host::freeResourcePercent(type));
+}
+
+host::Array<String> DesktopHost::breakApart(const String& text, const String& separator)
+{
+    return platform::breakApart(text, separator);
+}
+
+String DesktopHost::format(const String& spec, host::Number value) { return platform::formatNumber(spec, value); }
+
+void DesktopHost::sleep(host::LongInt ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max<host::LongInt>(0, ms), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void DesktopHost::sleep() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+host::FormHandle* DesktopHost::ownForm()
+{
+    if (FormView* running = FormView::running())
+        return &running->runtime();
+    return forms_.empty() ? nullptr : &forms_.front()->runtime();
+}
+
+host::FormHandle* DesktopHost::attachForm(const String& title)
+{
+    for (const auto& f : forms_)
+        if (!f->runtime().isClosed() && f->runtime().title() == title)
+            return &f->runtime();
+    return nullptr;
+}
+
+}  // namespace desktop

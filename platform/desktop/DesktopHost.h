@@ -1,0 +1,82 @@
+// The desktop host: the bar's host services for real, on a Qt desktop.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "host/HostServices.h"
+#include "platform/desktop/HostWindow.h"
+#include "platform/linux/Drives.h"
+
+namespace desktop {
+
+class FormView;
+
+struct DesktopOptions {
+    QString privDir;
+    QString pluginDir;
+    QStringList scriptDirs;
+    QString pictureDir;
+};
+
+class DesktopHost : public QObject, public host::HostServices {
+    Q_OBJECT
+public:
+    explicit DesktopHost(DesktopOptions options);
+    ~DesktopHost() override;
+
+    HostWindow& window() { return window_; }
+    // Opens a form plug-in by name; null with a reason when it cannot.
+    FormView* openForm(const QString& name, QString* error = nullptr);
+    const std::vector<std::unique_ptr<FormView>>& forms() const { return forms_; }
+    // Closes every open form, which writes whatever they have unsaved.
+    void closeAll();
+
+    void message(const host::String& text) override;
+    void msgInfo(const host::String& title, const host::String& text) override;
+    void msgStop(const host::String& title, const host::String& text) override;
+    host::String msgQuestion(const host::String& title, const host::String& text) override;
+    host::ViewResult view(const host::String& title, host::String& value) override;
+    host::ViewResult view(const host::String& title, host::SmallInt& value) override;
+    host::ViewResult view(const host::String& title, host::LongInt& value) override;
+    void view(const host::String& title, const host::Array<host::String>& items) override;
+    void view(const host::String& title, const std::vector<host::LongInt>& values) override;
+    bool fileBrowser(host::FileBrowserInfo& info, host::String& fileName) override;
+    host::String getAliasPath(const host::String& alias) override;
+    bool isFile(const host::String& name) override;
+    std::unique_ptr<host::TextFile> openText(const host::String& name, host::TextMode mode) override;
+    bool readPicture(const host::String& path, host::Graphic& picture) override;
+    bool execute(const host::String& commandLine) override;
+    void sendKeys(const host::String& keys) override;
+    void play(const host::String& script) override;
+    std::map<host::String, host::LongInt> sysInfo() override;
+    std::vector<host::String> drives() override;
+    bool isFixed(const host::String& drive) override;
+    bool isRemote(const host::String& drive) override;
+    bool isRemovable(const host::String& drive) override;
+    std::int64_t freeDiskSpace(const host::String& drive) override;
+    host::SmallInt getFreeSystemResources(host::SmallInt type) override;
+    host::Array<host::String> breakApart(const host::String& text, const host::String& separator) override;
+    host::String format(const host::String& spec, host::Number value) override;
+    void sleep(host::LongInt ms) override;
+    void sleep() override;
+    host::FormHandle* ownForm() override;
+    host::FormHandle* attachForm(const host::String& title) override;
+
+private:
+    QWidget* dialogParent() const;
+    std::string realPath(const host::String& name) const;
+    const platform::linux_host::Drive* drive(const host::String& name);
+    void askOpenForm();
+    void askRunScript();
+
+    DesktopOptions options_;
+    HostWindow window_;
+    std::vector<std::unique_ptr<FormView>> forms_;
+    std::vector<platform::linux_host::Drive> drives_;
+};
+
+}  // namespace desktop

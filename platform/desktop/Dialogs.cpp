@@ -1,0 +1,149 @@
+#include "platform/desktop/Dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace desktop {
+
+namespace {
+
+DialogHook& hook()
+{
+    static DialogHook h;
+    return h;
+}
+
+int run(QDialog& dialog, DialogKind kind)
+{
+    if (hook())
+        QTimer::singleShot(0, &dialog, [&dialog, kind] { hook()(dialog, kind); });
+    return dialog.exec();
+}
+
+// A dialog with one line to edit, as the host's value dialog.
+class ValueDialog : public QDialog {
+public:
+    ValueDialog(QWidget* parent, const QString& title, const QString& value) : QDialog(parent)
+    {
+        setWindowTitle(title);
+        auto* layout = new QVBoxLayout(this);
+        edit = new QLineEdit(value, this);
+        edit->setObjectName(valueEditName);
+        edit->setMinimumWidth(320);
+        error = new QLabel(this);
+        error->setStyleSheet("color: #b00000");
+        error->hide();
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addWidget(edit);
+        layout->addWidget(error);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &ValueDialog::tryAccept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    std::function<QString(const QString&)> check;  // a message when the text won't do
+    QLineEdit* edit;
+    QLabel* error;
+
+private:
+    void tryAccept()
+    {
+        QString why = check ? check(edit->text()) : QString();
+        if (why.isEmpty()) {
+            accept();
+            return;
+        }
+        error->setText(why);
+        error->show();
+    }
+};
+
+}  // namespace
+
+void setDialogHook(DialogHook h) { hook() = std::move(h); }
+
+void showBox(QWidget* parent, DialogKind kind, const QString& title, const QString& text)
+{
+    QMessageBox box(kind == DialogKind::Stop ? QMessageBox::Critical : QMessageBox::Information, title, text,
+                    QMessageBox::Ok, parent);
+    run(box, kind);
+}
+
+bool askQuestion(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    run(box, DialogKind::Question);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+Edit editText(QWidget* parent, const QString& title, QString& value)
+{
+    ValueDialog d(parent, title, value);
+    Edit e;
+    e.accepted = run(d, DialogKind::Text) == QDialog::Accepted;
+    if (e.accepted)
+        value = d.edit->text();
+    return e;
+}
+
+Edit editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min, qint64 max)
+{
+    ValueDialog d(parent, title, QString::number(value));
+    d.edit->setValidator(new QRegularExpressionValidator(QRegularExpression("\\s*-?\\d*\\s*"), d.edit));
+    d.check = [min, max](const QString& text) {
+        QString t = text.trimmed();
+        if (t.isEmpty())
+            return QString();
+        bool ok = false;
+        qint64 n = t.toLongLong(&ok);
+        if (!ok || n < min || n > max)
+            return QString("Please enter a whole number from %1 to %2.").arg(min).arg(max);
+        return QString();
+    };
+    Edit e;
+    e.accepted = run(d, DialogKind::Number) == QDialog::Accepted;
+    if (e.accepted) {
+        QString t = d.edit->text().trimmed();
+        e.blank = t.isEmpty();
+        if (!e.blank)
+            value = t.toLongLong();
+    }
+    return e;
+}
+
+void showList(QWidget* parent, const QString& title, const QStringList& items)
+{
+    QDialog d(parent);
+    d.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&d);
+    auto* list = new QListWidget(&d);
+    list->setObjectName(listName);
+    list->addItems(items);
+    list->setMinimumSize(360, 240);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    run(d, DialogKind::List);
+}
+
+bool browsePicture(QWidget* parent, const QString& folder, QString& chosen)
+{
+    QFileDialog d(parent, "Select a picture", folder,
+                  "Pictures (*.bmp *.BMP *.png *.PNG *.xpm *.XPM *.jpg *.JPG *.jpeg *.gif *.GIF *.ico *.ICO)");
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    if (run(d, DialogKind::Browser) != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return false;
+    chosen = d.selectedFiles().first();
+    return true;
+}
+
+}  // namespace desktop

@@ -1,0 +1,41 @@
+// The host's modal dialogs as real widgets. Every dialog goes through here, so a
+// scenario can answer the very widget a person would see.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace desktop {
+
+enum class DialogKind { Info, Stop, Question, Text, Number, List, Browser };
+
+// Called with each dialog just after it is shown; a scenario fills in its answer and
+// closes it. Unset, the person answers.
+using DialogHook = std::function<void(QDialog& dialog, DialogKind kind)>;
+void setDialogHook(DialogHook hook);
+
+void showBox(QWidget* parent, DialogKind kind, const QString& title, const QString& text);
+// True for "Yes".
+bool askQuestion(QWidget* parent, const QString& title, const QString& text);
+
+struct Edit {
+    bool accepted = false;
+    bool blank = false;  // a number left empty
+};
+Edit editText(QWidget* parent, const QString& title, QString& value);
+// A whole number in [min, max]; anything else is refused in the dialog itself.
+Edit editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min, qint64 max);
+void showList(QWidget* parent, const QString& title, const QStringList& items);
+// A picture file, starting in `folder`; false when cancelled.
+bool browsePicture(QWidget* parent, const QString& folder, QString& chosen);
+
+// The object names the dialogs carry, for whoever answers them.
+inline constexpr const char* valueEditName = "zentValue";
+inline constexpr const char* listName = "zentList";
+
+}  // namespace desktop

@@ -1,0 +1,217 @@
+#include "platform/desktop/FormView.h"
+
+#include <QKeyEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include "platform/common/Gestures.h"
+#include "platform/desktop/HostWindow.h"
+#include "platform/desktop/ObjectWidget.h"
+
+namespace desktop {
+
+namespace {
+
+std::vector<FormView*>& runningStack()
+{
+    static std::vector<FormView*> stack;
+    return stack;
+}
+
+// Windows virtual-key codes for the keys a form may look at.
+int virtualKey(int key)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return host::VK_F1 + (key - Qt::Key_F1);
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    default: return 0;
+    }
+}
+
+// The form's own window: frameless, kept above the host window, taking the keys.
+class FormWindow : public QWidget {
+public:
+    FormWindow(QWidget* host, FormView& view)
+        : QWidget(host, Qt::Tool | Qt::FramelessWindowHint), view_(view)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        int vk = virtualKey(e->key());
+        if (!vk) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        platform::Modifiers mods{e->modifiers().testFlag(Qt::ShiftModifier),
+                                 e->modifiers().testFlag(Qt::ControlModifier),
+                                 e->modifiers().testFlag(Qt::AltModifier)};
+        auto& form = view_.runtime();
+        int target = form.focus() >= 0 ? form.focus() : 0;
+        QString name = QKeySequence(e->key()).toString();
+        view_.gesture([&] { platform::physicalKey(form, target, vk, name.toStdString(), mods); });
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        // Closing the window any other way closes the form, which writes what is unsaved.
+        e->ignore();
+        view_.gesture([&] { view_.runtime().close(); });
+    }
+
+private:
+    FormView& view_;
+};
+
+}  // namespace
+
+FormView::FormView(HostWindow& hostWindow, std::unique_ptr<host::FormDocument> document, const QString& pictureDir)
+    : hostWindow_(hostWindow), document_(std::move(document))
+{
+    runtime_ = std::make_unique<platform::FormRuntime>(document_->layout(), *this);
+    build(pictureDir);
+}
+
+FormView::~FormView()
+{
+    delete icon_;
+    delete window_;
+}
+
+void FormView::build(const QString& pictureDir)
+{
+    window_ = new FormWindow(&hostWindow_, *this);
+    window_->setWindowTitle(QString::fromStdString(runtime_->title()));
+    pages_ = new QStackedWidget(window_);
+    widgets_.assign(static_cast<std::size_t>(runtime_->objectCount()), nullptr);
+    for (int i = 1; i < runtime_->objectCount(); ++i) {
+        const auto& obj = runtime_->object(i);
+        QWidget* parent = obj.parent() == 0 ? static_cast<QWidget*>(pages_) : widgets_[static_cast<std::size_t>(obj.parent())];
+        auto* w = new ObjectWidget(*this, i, parent, pictureDir);
+        widgets_[static_cast<std::size_t>(i)] = w;
+        if (obj.cls() == host::ObjectClass::Page)
+            pages_->addWidget(w);
+    }
+    const auto& first = runtime_->object(runtime_->currentPage()).spec().pos;
+    pages_->setGeometry(0, 0, px(first.w), px(first.h));
+    pages_->setCurrentIndex(0);
+}
+
+void FormView::open(host::HostServices& host)
+{
+    runtime_->bind(*document_, host);
+    gesture([&] { runtime_->open(); });
+    if (!runtime_->isClosed() && !runtime_->isMinimized())
+        window_->show();
+}
+
+FormView* FormView::running() { return runningStack().empty() ? nullptr : runningStack().back(); }
+
+void FormView::gesture(const std::function<void()>& events)
+{
+    if (runtime_->isClosed())
+        return;
+    runningStack().push_back(this);
+    ++depth_;
+    try {
+        events();
+    } catch (...) {
+        --depth_;
+        runningStack().pop_back();
+        screenUpdatesHeld(false);
+        throw;
+    }
+    --depth_;
+    runningStack().pop_back();
+    // A hold lasts until released or the event ends.
+    if (depth_ == 0)
+        screenUpdatesHeld(false);
+    if (runtime_->isClosed() && depth_ == 0)
+        emit formClosed(this);
+}
+
+void FormView::propertySet(const host::String& path, const host::String&, const host::PropValue&)
+{
+    int index = runtime_->resolve(path);
+    if (index > 0)
+        widgets_[static_cast<std::size_t>(index)]->refresh();
+}
+
+void FormView::pageChanged(const host::String& page)
+{
+    int index = runtime_->resolve(page);
+    if (index > 0)
+        pages_->setCurrentWidget(widgets_[static_cast<std::size_t>(index)]);
+}
+
+void FormView::focusChanged(const host::String& path)
+{
+    if (focus_ > 0)
+        widgets_[static_cast<std::size_t>(focus_)]->update();
+    focus_ = runtime_->resolve(path);
+    if (focus_ > 0)
+        widgets_[static_cast<std::size_t>(focus_)]->update();
+}
+
+void FormView::positionSet(const host::Rect& r)
+{
+    window_->setGeometry(QRect(hostWindow_.origin() + QPoint(px(r.x), px(r.y)), QSize(px(r.w), px(r.h))));
+}
+
+void FormView::minimized()
+{
+    window_->hide();
+    icon_ = hostWindow_.addIcon(window_->windowTitle(), [this] {
+        host::Event::Spec restore;
+        restore.kind = host::EventKind::menuAction;
+        restore.menu = host::MenuCommand::MenuControlRestore;
+        gesture([&] { runtime_->dispatch(0, restore); });
+    });
+}
+
+void FormView::restored()
+{
+    if (icon_) {
+        icon_->deleteLater();
+        icon_ = nullptr;
+    }
+    window_->show();
+}
+
+void FormView::closed()
+{
+    window_->hide();
+    if (icon_)
+        icon_->hide();
+}
+
+void FormView::menuRemoved() { hostWindow_.restoreMenu(); }
+
+void FormView::screenUpdatesHeld(bool hold)
+{
+    if (hold == held_)
+        return;
+    held_ = hold;
+    window_->setUpdatesEnabled(!hold);
+}
+
+}  // namespace desktop

@@ -1,0 +1,38 @@
+// The host's own window: a menu bar, the SpeedBar, a desktop area on which forms are
+// iconized, and a status line.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+namespace desktop {
+
+class HostWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    HostWindow();
+
+    void setStatus(const QString& text);
+    QString status() const;
+    // Shows the host's own menu bar again, whatever a form did to it.
+    void restoreMenu();
+    // The point from which forms are placed: the window's top-left corner on screen.
+    QPoint origin() const;
+    // An icon on the desktop area for an iconized form; double-clicking it calls `restore`.
+    QToolButton* addIcon(const QString& title, std::function<void()> restore);
+
+    std::function<void()> onOpenForm, onRunScript;
+    std::function<bool()> onClose;  // false keeps the window open
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* status_;
+    QWidget* desktop_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,48 @@
+// One object of a form as a widget: it draws the object as the runtime holds it and
+// turns the mouse into the form's gestures.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace platform {
+class FormRuntime;
+}
+
+namespace desktop {
+
+class FormView;
+
+class ObjectWidget : public QWidget {
+public:
+    ObjectWidget(FormView& view, int index, QWidget* parent, const QString& pictureDir);
+
+    int index() const { return index_; }
+    // Reads the object's state again (visibility, picture) and repaints.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    platform::FormRuntime& form() const;
+    void paintBitmap(QPainter& p);
+    void paintButton(QPainter& p);
+    void paintText(QPainter& p);
+    void paintOption(QPainter& p);
+    QImage picture() const;
+
+    FormView& view_;
+    int index_;
+    QString pictureDir_;
+    QImage laidOut_;  // the layout's picture file, when there is one
+    bool pressed_ = false;
+    bool afterDouble_ = false;  // the release that ends a double-click is not a click of its own
+};
+
+}  // namespace desktop

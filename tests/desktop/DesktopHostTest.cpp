@@ -1,0 +1,205 @@
+// The desktop host's services for real: dialogs answered through their widgets,
+// pictures, the file browser, programs, and the bar opened in a real window.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/desktop/DesktopHost.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/desktop/FormView.h"
+
+namespace {
+
+using desktop::DialogKind;
+
+class DesktopHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        host = std::make_unique<desktop::DesktopHost>(
+            desktop::DesktopOptions{dir.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
+    }
+    void TearDown() override
+    {
+        desktop::setDialogHook(nullptr);
+        host.reset();
+    }
+    // Answers every dialog with `answer`, noting what came up.
+    void answerWith(std::function<void(QDialog&, DialogKind)> answer)
+    {
+        desktop::setDialogHook([this, answer](QDialog& d, DialogKind k) {
+            seen.push_back(d.windowTitle().toStdString());
+            answer(d, k);
+        });
+    }
+    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<desktop::DesktopHost> host;
+    std::vector<std::string> seen;
+};
+
+TEST_F(DesktopHostTest, ValueDialogsKeepTheValueOnCancelAndTellABlankNumber)
+{
+    answerWith([](QDialog& d, DialogKind) {
+        d.findChild<QLineEdit*>(desktop::valueEditName)->setText("typed");
+        d.accept();
+    });
+    host::String text = "preset";
+    EXPECT_FALSE(host->view("Message..", text).cancelled);
+    EXPECT_EQ(text, "typed");
+
+    answerWith([](QDialog& d, DialogKind) { d.reject(); });
+    EXPECT_TRUE(host->view("Message..", text).cancelled);
+    EXPECT_EQ(text, "typed");
+
+    answerWith([](QDialog& d, DialogKind) {
+        d.findChild<QLineEdit*>(desktop::valueEditName)->setText("");
+        d.accept();
+    });
+    host::LongInt top = 1584;
+    auto r = host->view("Set new y coord for Bar", top);
+    EXPECT_TRUE(r.blank);
+    EXPECT_EQ(top, 1584);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Message..", "Message..", "Set new y coord for Bar"}));
+}
+
+TEST_F(DesktopHostTest, NumberDialogRefusesWhatDoesNotFitAndStaysOpen)
+{
+    int tries = 0;
+    answerWith([&](QDialog& d, DialogKind) {
+        auto* edit = d.findChild<QLineEdit*>(desktop::valueEditName);
+        edit->setText("40000");  // beyond a SmallInt
+        d.findChild<QPushButton*>()->click();
+        ++tries;
+        EXPECT_TRUE(d.isVisible()) << "a wrong number is refused in the dialog";
+        edit->setText("-3");
+        for (auto* b : d.findChildren<QPushButton*>())
+            if (b->text().contains("OK"))
+                b->click();
+    });
+    host::SmallInt n = 0;
+    EXPECT_FALSE(host->view("Edit which button? 1..16", n).cancelled);
+    EXPECT_EQ(n, -3);
+    EXPECT_EQ(tries, 1);
+}
+
+TEST_F(DesktopHostTest, QuestionBoxAnswersYesOrNo)
+{
+    for (auto [button, answer] : {std::pair{QMessageBox::Yes, "Yes"}, std::pair{QMessageBox::No, "No"}}) {
+        answerWith([button = button](QDialog& d, DialogKind k) {
+            EXPECT_EQ(k, DialogKind::Question);
+            static_cast<QMessageBox&>(d).button(button)->click();
+        });
+        EXPECT_EQ(host->msgQuestion("Confirm", "Clear settings for Button 3:\n\n\n"), answer);
+    }
+}
+
+TEST_F(DesktopHostTest, FileBrowserReportsThePrivateDirectoryByItsAlias)
+{
+    QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(path("pic.png")));
+    QTemporaryDir other;
+    QImage(4, 4, QImage::Format_RGB32).save(other.path() + "/far.png");
+    for (auto [file, alias] : {std::pair{path("pic.png"), std::string("PRIV")},
+                               std::pair{other.path().toStdString() + "/far.png", other.path().toStdString()}}) {
+        answerWith([file = file](QDialog& d, DialogKind k) {
+            ASSERT_EQ(k, DialogKind::Browser);
+            auto& browser = static_cast<QFileDialog&>(d);
+            browser.selectFile(QString::fromStdString(file));
+            static_cast<QDialog&>(browser).accept();
+        });
+        host::FileBrowserInfo info{"PRIV", host::FileType::fbGraphic, host::FileType::fbGraphic};
+        host::String name;
+        ASSERT_TRUE(host->fileBrowser(info, name));
+        EXPECT_EQ(info.Alias, alias);
+        EXPECT_EQ(host->getAliasPath(info.Alias) + "/" + name, file);
+    }
+}
+
+TEST_F(DesktopHostTest, PicturesReadThatAreImagesAndRegularFilesOnly)
+{
+    QImage img(5, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString(path("red.bmp"))));
+    std::ofstream(path("junk.bmp")) << "not a picture";
+    mkfifo(path("fifo.bmp").c_str(), 0600);
+
+    host::Graphic g;
+    ASSERT_TRUE(host->readPicture(path("red.bmp"), g));
+    EXPECT_EQ(g.width, 5);
+    EXPECT_EQ(g.height, 3);
+    EXPECT_EQ(g.pixels->argb[0], 0xFFFF0000u);
+    for (const char* bad : {"junk.bmp", "fifo.bmp", "missing.bmp", ""})
+        EXPECT_FALSE(host->readPicture(path(bad), g)) << bad;
+    EXPECT_EQ(g.source, path("red.bmp")) << "a failed read leaves the picture as it was";
+}
+
+TEST_F(DesktopHostTest, ExecuteStartsARealProgramWithoutAShell)
+{
+    std::string out = path("started");
+    EXPECT_TRUE(host->execute("touch '" + out + "'"));
+    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(std::filesystem::exists(out));
+
+    EXPECT_FALSE(host->execute("no-such-program-zentrova"));
+    EXPECT_FALSE(host->execute(""));
+    EXPECT_FALSE(host->execute("touch 'unclosed"));
+    // No shell: ";" is an ordinary character, so nothing after it runs.
+    EXPECT_TRUE(host->execute("true ; touch '" + path("second") + "'"));
+    QThread::msleep(100);
+    EXPECT_FALSE(std::filesystem::exists(path("second")));
+}
+
+TEST_F(DesktopHostTest, DrivesAndResourcesComeFromTheSystem)
+{
+    auto drives = host->drives();
+    ASSERT_FALSE(drives.empty());
+    int fixed = 0;
+    for (const auto& d : drives)
+        if (host->isFixed(d)) {
+            ++fixed;
+            EXPECT_GE(host->freeDiskSpace(d), 0);
+        }
+    EXPECT_GT(fixed, 0);
+    for (host::SmallInt type : {0, 1, 2}) {
+        auto pct = host->getFreeSystemResources(type);
+        EXPECT_GE(pct, 0);
+        EXPECT_LE(pct, 100);
+    }
+}
+
+TEST_F(DesktopHostTest, BarOpensInAFramelessWindowBelowTheSpeedBar)
+{
+    answerWith([](QDialog& d, DialogKind) { d.accept(); });  // the first start's report
+    host->window().setGeometry(0, 0, 1024, 768);
+    host->window().show();
+    QString error;
+    desktop::FormView* bar = host->openForm("zentform", &error);
+    ASSERT_NE(bar, nullptr) << error.toStdString();
+    EXPECT_EQ(seen, std::vector<std::string>{"Initialization Error"});
+    QWidget* w = bar->window();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(w->size(), QSize(1024, 30));
+    int ny = std::get<std::int64_t>(*bar->document().variable("BARFORM", "ny"));
+    EXPECT_EQ(w->pos(), host->window().origin() + QPoint(0, desktop::px(ny)));
+    EXPECT_EQ(host->window().status(), "");
+
+    // Closing the host closes the bar, which writes nothing while nothing changed.
+    host->window().close();
+    EXPECT_TRUE(bar->runtime().isClosed());
+    EXPECT_FALSE(std::filesystem::exists(path("Zentrova.ini")));
+}
+
+}  // namespace
