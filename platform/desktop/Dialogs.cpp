@@ -24,7 +24,12 @@ DialogHook& hook()
 int run(QDialog& dialog, DialogKind kind)
 {
     if (hook())
-        QTimer::singleShot(0, &dialog, [&dialog, kind] { hook()(dialog, kind); });
+        QTimer::singleShot(0, &dialog, [&dialog, kind] {
+            // A copy: the hook may replace itself while it runs.
+            DialogHook h = hook();
+            if (h)
+                h(dialog, kind);
+        });
     return dialog.exec();
 }
 

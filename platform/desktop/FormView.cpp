@@ -67,7 +67,9 @@ protected:
                                  e->modifiers().testFlag(Qt::ControlModifier),
                                  e->modifiers().testFlag(Qt::AltModifier)};
         auto& form = view_.runtime();
-        int target = form.focus() >= 0 ? form.focus() : 0;
+        int target = view_.takeKeyTarget();
+        if (target < 0)
+            target = form.focus() >= 0 ? form.focus() : 0;
         QString name = QKeySequence(e->key()).toString();
         view_.gesture([&] { platform::physicalKey(form, target, vk, name.toStdString(), mods); });
     }
@@ -85,7 +87,14 @@ private:
 }  // namespace
 
 FormView::FormView(HostWindow& hostWindow, std::unique_ptr<host::FormDocument> document, const QString& pictureDir)
-    : hostWindow_(hostWindow), document_(std::move(document))
+    : FormView(hostWindow, *document, pictureDir, nullptr)
+{
+    ownDocument_ = std::move(document);
+}
+
+FormView::FormView(HostWindow& hostWindow, host::FormDocument& document, const QString& pictureDir,
+                   platform::RuntimeObserver* alsoTell)
+    : hostWindow_(hostWindow), document_(&document), alsoTell_(alsoTell)
 {
     runtime_ = std::make_unique<platform::FormRuntime>(document_->layout(), *this);
     build(pictureDir);
@@ -149,8 +158,10 @@ void FormView::gesture(const std::function<void()>& events)
         emit formClosed(this);
 }
 
-void FormView::propertySet(const host::String& path, const host::String&, const host::PropValue&)
+void FormView::propertySet(const host::String& path, const host::String& prop, const host::PropValue& value)
 {
+    if (alsoTell_)
+        alsoTell_->propertySet(path, prop, value);
     int index = runtime_->resolve(path);
     if (index > 0)
         widgets_[static_cast<std::size_t>(index)]->refresh();
@@ -158,6 +169,8 @@ void FormView::propertySet(const host::String& path, const host::String&, const 
 
 void FormView::pageChanged(const host::String& page)
 {
+    if (alsoTell_)
+        alsoTell_->pageChanged(page);
     int index = runtime_->resolve(page);
     if (index > 0)
         pages_->setCurrentWidget(widgets_[static_cast<std::size_t>(index)]);
@@ -165,6 +178,8 @@ void FormView::pageChanged(const host::String& page)
 
 void FormView::focusChanged(const host::String& path)
 {
+    if (alsoTell_)
+        alsoTell_->focusChanged(path);
     if (focus_ > 0)
         widgets_[static_cast<std::size_t>(focus_)]->update();
     focus_ = runtime_->resolve(path);
@@ -174,11 +189,15 @@ void FormView::focusChanged(const host::String& path)
 
 void FormView::positionSet(const host::Rect& r)
 {
+    if (alsoTell_)
+        alsoTell_->positionSet(r);
     window_->setGeometry(QRect(hostWindow_.origin() + QPoint(px(r.x), px(r.y)), QSize(px(r.w), px(r.h))));
 }
 
 void FormView::minimized()
 {
+    if (alsoTell_)
+        alsoTell_->minimized();
     window_->hide();
     icon_ = hostWindow_.addIcon(window_->windowTitle(), [this] {
         host::Event::Spec restore;
@@ -190,6 +209,8 @@ void FormView::minimized()
 
 void FormView::restored()
 {
+    if (alsoTell_)
+        alsoTell_->restored();
     if (icon_) {
         icon_->deleteLater();
         icon_ = nullptr;
@@ -199,12 +220,19 @@ void FormView::restored()
 
 void FormView::closed()
 {
+    if (alsoTell_)
+        alsoTell_->closed();
     window_->hide();
     if (icon_)
         icon_->hide();
 }
 
-void FormView::menuRemoved() { hostWindow_.restoreMenu(); }
+void FormView::menuRemoved()
+{
+    if (alsoTell_)
+        alsoTell_->menuRemoved();
+    hostWindow_.restoreMenu();
+}
 
 void FormView::screenUpdatesHeld(bool hold)
 {

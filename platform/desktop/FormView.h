@@ -23,6 +23,9 @@ class FormView : public QObject, public platform::RuntimeObserver {
     Q_OBJECT
 public:
     FormView(HostWindow& hostWindow, std::unique_ptr<host::FormDocument> document, const QString& pictureDir);
+    // A form whose document someone else keeps, and who also hears what the form reports.
+    FormView(HostWindow& hostWindow, host::FormDocument& document, const QString& pictureDir,
+             platform::RuntimeObserver* alsoTell);
     ~FormView() override;
 
     // Binds the handlers and opens the form; throws what binding throws.
@@ -31,6 +34,20 @@ public:
     host::FormDocument& document() { return *document_; }
     QWidget* window() const { return window_; }
     ObjectWidget* widget(int index) const { return widgets_.at(static_cast<std::size_t>(index)); }
+    QToolButton* icon() const { return icon_; }
+
+    // A scripted form takes only the pointer crossings its script sends, not those the
+    // window system makes up as windows come and go.
+    void setScripted(bool on) { scripted_ = on; }
+    bool scripted() const { return scripted_; }
+    // The object the next key goes to instead of the one with the focus; -1 for none.
+    void setKeyTarget(int index) { keyTarget_ = index; }
+    int takeKeyTarget()
+    {
+        int t = keyTarget_;
+        keyTarget_ = -1;
+        return t;
+    }
 
     // Runs one gesture's events: the form is the one whose handlers run, and screen
     // updates held by the logic are released when the events end.
@@ -56,7 +73,9 @@ private:
     void build(const QString& pictureDir);
 
     HostWindow& hostWindow_;
-    std::unique_ptr<host::FormDocument> document_;
+    std::unique_ptr<host::FormDocument> ownDocument_;
+    host::FormDocument* document_;
+    platform::RuntimeObserver* alsoTell_ = nullptr;
     std::unique_ptr<platform::FormRuntime> runtime_;
     QWidget* window_ = nullptr;
     QStackedWidget* pages_ = nullptr;
@@ -65,6 +84,8 @@ private:
     int focus_ = -1;
     bool held_ = false;
     int depth_ = 0;
+    bool scripted_ = false;
+    int keyTarget_ = -1;
 };
 
 // Twips to pixels: 15 twips a pixel.

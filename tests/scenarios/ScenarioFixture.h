@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,12 +94,16 @@ protected:
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(priv + "/" + name); }
 
-    // A scenario through the plug-ins, as zentsim runs it.
+    // A scenario through the plug-ins, as zentsim runs it; with ZENT_SCENARIO_HOST set to
+    // zenthost, played on that host's real widgets instead, which must give the same transcript.
     Transcript run(const std::string& scenario)
     {
         std::stringstream out;
         Transcript t;
-        t.status = sim::runScenario(scenario, sim::SimConfig{priv, ZENT_PLUGIN_DIR}, out);
+        if (const char* other = std::getenv("ZENT_SCENARIO_HOST"))
+            t.status = runElsewhere(other, scenario, out);
+        else
+            t.status = sim::runScenario(scenario, sim::SimConfig{priv, ZENT_PLUGIN_DIR}, out);
         std::string line;
         while (std::getline(out, line))
             t.lines.push_back(Json::parse(line));
@@ -103,14 +111,34 @@ protected:
     }
 
     std::string priv;
+
+private:
+    int runElsewhere(const std::string& program, const std::string& scenario, std::ostream& out)
+    {
+        std::string file = priv + ".zs";
+        std::ofstream(file, std::ios::binary) << scenario;
+        std::string cmd = program + " --priv '" + priv + "' --scenario '" + file + "' 2>/dev/null";
+        int raw = -1;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            std::size_t n;
+            while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+                out.write(buf, static_cast<std::streamsize>(n));
+            raw = pclose(p);
+        }
+        std::filesystem::remove(file);
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
 };
 
 // The bar linked into the test, so that a test can reach its objects between commands.
 class LiveBar {
 public:
-    explicit LiveBar(const std::string& priv)
+    // `config` may bring hooks such as writeOps; the directories and the form are set here.
+    explicit LiveBar(const std::string& priv, sim::SimConfig config = {})
     {
-        sim::SimConfig config{priv, ZENT_PLUGIN_DIR};
+        config.privDir = priv;
+        config.pluginDir = ZENT_PLUGIN_DIR;
         config.formFactory = [this] {
             auto form = std::make_unique<bar::ZentForm>();
             form_ = form.get();
