@@ -12,6 +12,11 @@
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
+#include "platform/desktop/ScenarioHost.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -32,25 +37,104 @@ bool makePrivate(const QString& dir)
     return true;
 }
 
+// zenthost --scenario FILE: the scenario on the real widgets, its transcript on
+// standard output; the exit status is the scripted host's.
+int playScenario(QApplication& app, const QString& file, QString priv, const QString& pictures)
+{
+    std::stringstream text;
+    if (file == "-") {
+        text << std::cin.rdbuf();
+    } else {
+        std::ifstream in(file.toStdString(), std::ios::binary);
+        if (!in) {
+            std::cerr << "zenthost: cannot read " << file.toStdString() << "\n";
+            return 2;
+        }
+        text << in.rdbuf();
+    }
+    bool temporary = priv.isEmpty();
+    if (temporary) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zenthost.XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            return 2;
+        priv = QString::fromStdString(tmpl);
+    }
+    desktop::HostWindow window;
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window.show();
+    int status = 2;
+    QTimer::singleShot(0, &app, [&] {
+        sim::SimConfig config{QDir(priv).absolutePath().toStdString(), platform::programDirectory()};
+        status = desktop::runDesktopScenario(text.str(), config, window, pictures, std::cout);
+        app.quit();
+    });
+    app.exec();
+    if (temporary)
+        std::filesystem::remove_all(priv.toStdString());
+    return status;
+}
+
+// Quits after the first paint of a form's window has been flushed to the screen.
+class QuitAfterFirstPaint : public QObject {
+public:
+    explicit QuitAfterFirstPaint(desktop::DesktopHost& host) : QObject(&host), host_(host) {}
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (painted_ || event->type() != QEvent::Paint || !target->isWidgetType())
+            return false;
+        const QWidget* window = static_cast<QWidget*>(target)->window();
+        for (const auto& form : host_.forms()) {
+            if (form->window() == window) {
+                painted_ = true;
+                QTimer::singleShot(0, &host_, [this] {
+                    host_.closeAll();
+                    QApplication::quit();
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    desktop::DesktopHost& host_;
+    bool painted_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A scenario needs widgets, not a screen: without a display it plays offscreen.
+    bool scripted = false;
+    for (int i = 1; i < argc; ++i)
+        scripted = scripted || std::string(argv[i]) == "--scenario";
+    if (scripted && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("zenthost");
 
-    QString priv, screenshot;
+    QString priv, screenshot, scenario;
+    bool exitAfterPaint = false;
     QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--priv" && i + 1 < args.size())
             priv = args[++i];
         else if (args[i] == "--screenshot" && i + 1 < args.size())
             screenshot = args[++i];
+        else if (args[i] == "--scenario" && i + 1 < args.size())
+            scenario = args[++i];
+        else if (args[i] == "--exit-after-paint")
+            exitAfterPaint = true;
         else {
-            std::cerr << "usage: zenthost [--priv DIR] [--screenshot FILE]\n";
+            std::cerr << "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint]\n";
             return 2;
         }
     }
+    QString programDir = QString::fromStdString(platform::programDirectory());
+    QString pictures = QDir(programDir + "/pictures").exists() ? programDir + "/pictures" : QString(ZENT_PICTURE_DIR);
+    if (!scenario.isEmpty())
+        return playScenario(app, scenario, priv, pictures);
+
     bool own = priv.isEmpty();
     if (own)
         priv = defaultPrivDir();
@@ -59,8 +143,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    QString programDir = QString::fromStdString(platform::programDirectory());
-    QString pictures = QDir(programDir + "/pictures").exists() ? programDir + "/pictures" : QString(ZENT_PICTURE_DIR);
     desktop::DesktopOptions options{QDir(priv).absolutePath(), programDir,
                                     {programDir, defaultPrivDir() + "/../scripts"}, pictures};
     desktop::DesktopHost host(options);
@@ -73,6 +155,19 @@ int main(int argc, char** argv)
     if (!screenshot.isEmpty()) {
         // Dialogs that come up at start-up are closed, so that the bar itself shows.
         desktop::setDialogHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
+    }
+    // --exit-after-paint, for timing start-up: quits once the bar has painted, with
+    // any start-up box closed unseen; exit status 1 when the bar did not open.
+    if (exitAfterPaint) {
+        desktop::setDialogHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
+        app.installEventFilter(new QuitAfterFirstPaint(host));
+        // Looks after the open, which is queued next.
+        QTimer::singleShot(0, &host, [&] {
+            QTimer::singleShot(0, &host, [&] {
+                if (host.forms().empty())
+                    QApplication::exit(1);
+            });
+        });
     }
     QTimer::singleShot(0, &host, [&] {
         if (!host.openForm("zentform", &error))
