@@ -1,22 +1,18 @@
 #!/usr/bin/env bash
-# The main job: builds the bar and runs the example scenarios on the scripted host,
-# each in a fresh private directory seeded with the example's files.
+# The main job: builds Zentrova and opens the desktop host with the bar on the user's
+# display. Without a display it starts its own X server, opens the bar there, saves a
+# screenshot as a PNG file and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-for scenario in examples/*.zs; do
-  name=$(basename "$scenario" .zs)
-  priv=$(mktemp -d)
-  if [ -d "examples/$name" ]; then
-    cp -r "examples/$name/." "$priv/"
-  fi
-  echo "== $name: $(sed -n 's/^# //p;q' "$scenario")"
-  status=0
-  build/bin/zentsim --priv "$priv" "$scenario" || status=$?
-  rm -rf "$priv"
-  if [ "$status" -ne 0 ]; then
-    echo "zentsim ended with status $status on $scenario" >&2
-    exit "$status"
-  fi
-done
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec build/bin/zenthost "$@"
+fi
+
+shot="${ZENT_SCREENSHOT:-$PWD/build/zentrova-screenshot.png}"
+priv=$(mktemp -d)
+trap 'rm -rf "$priv"' EXIT
+# The examples' settings, so that the screenshot shows a programmed bar.
+cp -r examples/configured/. "$priv/"
+xvfb-run -a -s "-screen 0 1024x768x24" build/bin/zenthost --priv "$priv" --screenshot "$shot"
