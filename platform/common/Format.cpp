@@ -16,7 +16,7 @@ struct NumberSpec {
     bool alignLeft = false;
 };
 
-// Digits only; anything else (or nothing) keeps `fallback`. Capped so a silly spec
+// Digits only; anything else (or nothing) keeps `fallback`. Capped so a silly format
 // cannot ask for a gigabyte of padding.
 template <class T>
 T parseCount(std::string_view s, T fallback, T cap)

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// Formats `value` by a comma-separated spec: "wW.D" gives a field at least W
+// Formats `value` by a comma-separated format string: "wW.D" gives a field at least W
 // characters wide with D decimals ("w.D" and "wW" leave the other part at its
 // default), "ec" inserts thousands separators, "ar"/"al" align right/left (right
 // when neither is given). A number wider than W widens the field; rounding is half
