@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <set>
 
 #include "platform/common/Gestures.h"
 #include "platform/desktop/FormView.h"
@@ -9,8 +11,17 @@
 namespace desktop {
 
 using host::ObjectClass;
+using host::RasterOperation;
 
 namespace {
+
+const QColor lightGray(192, 192, 192);
+const QColor darkGray(128, 128, 128);
+
+// Wingdings has no free stand-in: the one character the bar sets in it, its floppy disk,
+// is drawn from a picture of our own.
+const char* const diskGlyph = "<";
+const char* const diskPicture = "floppy.bmp";
 
 QColor qcolor(const host::Color& c) { return c.transparent ? QColor(Qt::transparent) : QColor(c.r, c.g, c.b); }
 
@@ -19,68 +30,100 @@ platform::Modifiers modifiers(Qt::KeyboardModifiers m)
     return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)};
 }
 
-void raisedEdge(QPainter& p, const QRect& r, bool sunken)
+bool isWingdings(const host::ObjectSpec& spec) { return spec.font && spec.font->face == "Wingdings"; }
+
+// The faces the bar was laid out in, by free ones of the same build; sized in pixels at 96
+// to the inch, the layout's own 15 twips a pixel, whatever the screen reports.
+QFont barFont(const host::Font& font)
 {
-    p.setPen(sunken ? QColor(128, 128, 128) : Qt::white);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(sunken ? Qt::white : QColor(128, 128, 128));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
+    QString face = QString::fromStdString(font.face);
+    if (face == "Arial")
+        face = "Liberation Sans";  // the same metrics
+    else if (face == "MS Sans Serif" || face == "Wingdings")
+        face = "DejaVu Sans";
+    QFont f(face);
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize((font.points * 96 + 36) / 72);
+    f.setBold(font.bold);
+    return f;
 }
 
-// Stand-ins for laid-out pictures whose files are not drawn yet: a raised square with
-// a short sign, so that every object can be told apart.
-struct Placeholder {
-    const char* file;
-    const char* sign;
-    QColor ground, ink;
-};
+// Filled, not stroked, so that a scaled screen doubles every pixel of it.
+void raisedEdge(QPainter& p, const QRect& r, bool sunken)
+{
+    const QColor light = sunken ? darkGray : QColor(Qt::white);
+    const QColor shadow = sunken ? QColor(Qt::white) : darkGray;
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), light);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), light);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), shadow);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), shadow);
+}
 
-const Placeholder placeholders[] = {
-    {"palette.bmp", "Pal", QColor(192, 192, 192), QColor(200, 160, 0)},
-    {"computer.bmp", "PC", QColor(0, 255, 0), Qt::black},
-    {"shoeprints.bmp", "Go", QColor(0, 128, 0), QColor(192, 192, 192)},
-    {"lightning.bmp", "S", QColor(0, 0, 255), QColor(255, 255, 0)},
-    {"blank.bmp", "", QColor(192, 192, 192), Qt::black},
-    {"minimize.bmp", "\u25BC", QColor(192, 192, 192), Qt::black},
-    {"info.bmp", "i", QColor(192, 192, 192), QColor(0, 0, 255)},
-    {"tools.bmp", "T", QColor(0, 255, 255), Qt::black},
-    {"recorder.bmp", "R", QColor(192, 192, 192), QColor(128, 0, 0)},
-    {"frog.bmp", "M", QColor(192, 192, 192), QColor(0, 128, 0)},
-    {"close.bmp", "\u2014", QColor(192, 192, 192), Qt::black},
-    {"redx.bmp", "X", Qt::transparent, QColor(255, 0, 0)},
-    {"tick.bmp", "\u2713", Qt::transparent, QColor(0, 160, 0)},
-};
+// A solid frame inside r, t pixels thick.
+void frame(QPainter& p, const QRect& r, int t, const QColor& c)
+{
+    p.fillRect(QRect(r.left(), r.top(), r.width(), t), c);
+    p.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), c);
+    p.fillRect(QRect(r.left(), r.top(), t, r.height()), c);
+    p.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), c);
+}
 
+// Stands in for a laid-out picture whose file cannot be read: a raised square with the
+// button's number or the file's first letter, so that every object can still be told apart.
 QImage drawPlaceholder(const host::PictureSpec& spec)
 {
-    QImage img(spec.width, spec.height, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QString sign;
-    QColor ground(192, 192, 192), ink(Qt::black);
-    QString file = QString::fromStdString(spec.file);
-    if (file.startsWith("number"))
-        sign = file.mid(6).section('.', 0, 0);
-    for (const Placeholder& ph : placeholders)
-        if (file == ph.file) {
-            sign = QString::fromUtf8(ph.sign);
-            ground = ph.ground;
-            ink = ph.ink;
-        }
+    QImage img(spec.width, spec.height, QImage::Format_RGB32);
     QPainter p(&img);
     QRect r(0, 0, spec.width, spec.height);
-    if (ground.alpha()) {
-        p.fillRect(r, ground);
-        raisedEdge(p, r.adjusted(0, 0, -1, -1), false);
-    }
+    p.fillRect(r, lightGray);
+    raisedEdge(p, r, false);
+    QString file = QString::fromStdString(spec.file);
+    QString sign = file.startsWith("number") ? file.mid(6).section('.', 0, 0) : file.left(1).toUpper();
     QFont f("Liberation Sans");
-    f.setPixelSize(spec.height * 11 / 24);
+    f.setPixelSize(std::max(8, spec.height * 11 / 24));
     f.setBold(true);
     p.setFont(f);
-    p.setPen(ink);
+    p.setPen(Qt::magenta);
     p.drawText(r, Qt::AlignCenter, sign);
     return img;
+}
+
+QImage loadPicture(const QString& path)
+{
+    QImage img(path);
+    if (img.isNull()) {
+        static std::set<QString> told;
+        if (told.insert(path).second)
+            qWarning("zenthost: cannot read the picture %s; a placeholder stands in for it", qPrintable(path));
+        return img;
+    }
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+// Draws a picture into target with its raster operation. On a scaled screen a picture is
+// enlarged by whole pixels, never smoothed; only a picture drawn smaller than it is gets
+// smoothed, since dropping rows and columns would break its lines.
+void drawPicture(QPainter& p, const QRect& target, QImage img, RasterOperation rop)
+{
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const QSize device = (QSizeF(target.size()) * dpr).toSize();
+    if (img.width() > device.width() || img.height() > device.height())
+        img = img.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    switch (rop) {
+    case RasterOperation::SourceCopy: p.drawImage(target, img); break;
+    case RasterOperation::NotSourceCopy:
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        img.invertPixels(QImage::InvertRgb);
+        p.drawImage(target, img);
+        break;
+    case RasterOperation::SourceInvert:
+        // What lies beneath is already drawn: the parent paints before its children.
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.drawImage(target, img);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    }
 }
 
 }  // namespace
@@ -97,10 +140,14 @@ ObjectWidget::ObjectWidget(FormView& view, int index, QWidget* parent, const QSt
     } else {
         setGeometry(px(spec.pos.x), px(spec.pos.y), px(spec.pos.w), px(spec.pos.h));
     }
+    if (spec.font)
+        setFont(barFont(*spec.font));
     if (spec.picture) {
-        laidOut_.load(pictureDir_ + "/" + QString::fromStdString(spec.picture->file));
+        laidOut_ = loadPicture(pictureDir_ + "/" + QString::fromStdString(spec.picture->file));
         if (laidOut_.isNull())
             laidOut_ = drawPlaceholder(*spec.picture);
+    } else if (spec.cls == ObjectClass::Text && isWingdings(spec)) {
+        laidOut_ = loadPicture(pictureDir_ + "/" + diskPicture);
     }
     // What lies on a button or an option is part of it for the mouse.
     int parentIndex = obj.parent();
@@ -143,12 +190,8 @@ void ObjectWidget::paintEvent(QPaintEvent*)
     case ObjectClass::Box:
         if (!obj.color.transparent)
             p.fillRect(rect(), qcolor(obj.color));
-        if (spec.frameThickness > 0) {
-            int t = std::max(1, px(spec.frameThickness));
-            p.setPen(QPen(qcolor(obj.frameColor), t));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(rect().adjusted(t / 2, t / 2, -(t + 1) / 2, -(t + 1) / 2));
-        }
+        if (spec.frameThickness > 0)
+            frame(p, rect(), std::max(1, px(spec.frameThickness)), qcolor(obj.frameColor));
         break;
     case ObjectClass::Line: p.fillRect(rect(), qcolor(spec.lineColor)); break;
     case ObjectClass::Button: paintButton(p); break;
@@ -161,12 +204,11 @@ void ObjectWidget::paintEvent(QPaintEvent*)
 
 void ObjectWidget::paintButton(QPainter& p)
 {
-    p.fillRect(rect(), QColor(192, 192, 192));
-    QRect r = rect().adjusted(0, 0, -1, -1);
-    raisedEdge(p, r, pressed_);
+    p.fillRect(rect(), lightGray);
+    raisedEdge(p, rect(), pressed_);
     if (view_.runtime().focus() == index_) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        p.drawRect(r.adjusted(2, 2, -2, -2));
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
     }
 }
 
@@ -188,23 +230,10 @@ void ObjectWidget::paintBitmap(QPainter& p)
                 size.scale(this->size(), Qt::KeepAspectRatio);
             target = QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
         }
-        if (obj.rop == host::RasterOperation::NotSourceCopy) {
-            img = img.convertToFormat(QImage::Format_ARGB32);
-            img.invertPixels(QImage::InvertRgb);
-            p.drawImage(target, img);
-        } else if (obj.rop == host::RasterOperation::SourceInvert) {
-            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.drawImage(target, img);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        } else {
-            p.drawImage(target, img);
-        }
+        drawPicture(p, target, img, obj.rop);
     }
-    if (spec.frameThickness > 0) {
-        int t = std::max(1, px(spec.frameThickness));
-        p.setPen(QPen(qcolor(obj.frameColor), t));
-        p.drawRect(rect().adjusted(t / 2, t / 2, -(t + 1) / 2, -(t + 1) / 2));
-    }
+    if (spec.frameThickness > 0)
+        frame(p, rect(), std::max(1, px(spec.frameThickness)), qcolor(obj.frameColor));
 }
 
 void ObjectWidget::paintText(QPainter& p)
@@ -213,24 +242,31 @@ void ObjectWidget::paintText(QPainter& p)
     const auto& spec = obj.spec();
     if (!obj.color.transparent)
         p.fillRect(rect(), qcolor(obj.color));
+    int inset = 0;
     if (spec.frameThickness > 0) {
-        p.setPen(QColor(128, 128, 128));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        inset = std::max(1, px(spec.frameThickness));
+        frame(p, rect(), inset, qcolor(obj.frameColor));
     }
-    QFont f;
-    if (spec.font) {
-        // Metric-compatible stand-ins for the fonts the bar was drawn with.
-        QString face = QString::fromStdString(spec.font->face);
-        f.setFamily(face == "Arial" ? "Liberation Sans" : face == "MS Sans Serif" ? "DejaVu Sans" : face);
-        f.setPointSize(spec.font->points);
-        f.setBold(spec.font->bold);
+    if (isWingdings(spec) && obj.text == diskGlyph && !laidOut_.isNull()) {
+        QRect target(QPoint(0, 0), laidOut_.size());
+        target.moveCenter(rect().center());
+        drawPicture(p, target, laidOut_, RasterOperation::SourceCopy);
+        return;
     }
+    const QString text = QString::fromStdString(obj.text);
+    const QRect room = rect().adjusted(inset + 1, 0, -inset - 1, 0);
+    // The labels were sized to Windows' hinted widths, a little narrower than these faces
+    // set them: a label that does not fit is narrowed to fit rather than cut.
+    QFont f = font();
+    const int wide = QFontMetrics(f).horizontalAdvance(text);
+    if (wide > room.width())
+        f.setStretch(std::max(70, room.width() * 100 / wide));
     p.setFont(f);
     p.setPen(qcolor(obj.textColor));
     int align = Qt::AlignVCenter | (spec.align == host::Align::Center  ? Qt::AlignHCenter
                                     : spec.align == host::Align::Right ? Qt::AlignRight
                                                                        : Qt::AlignLeft);
-    p.drawText(rect().adjusted(1, 0, -1, 0), align, QString::fromStdString(obj.text));
+    p.drawText(room, align, text);
 }
 
 void ObjectWidget::paintOption(QPainter& p)
@@ -295,13 +331,17 @@ void ObjectWidget::mouseDoubleClickEvent(QMouseEvent* e)
     }
 }
 
-void ObjectWidget::enterEvent(QEnterEvent*)
+void ObjectWidget::enterEvent(QEnterEvent* e)
 {
+    if (view_.scripted() && e->spontaneous())
+        return;
     view_.gesture([&] { platform::mouseEnter(form(), index_); });
 }
 
-void ObjectWidget::leaveEvent(QEvent*)
+void ObjectWidget::leaveEvent(QEvent* e)
 {
+    if (view_.scripted() && e->spontaneous())
+        return;
     view_.gesture([&] { platform::mouseExit(form(), index_); });
 }
 

@@ -40,7 +40,7 @@ private:
     FormView& view_;
     int index_;
     QString pictureDir_;
-    QImage laidOut_;  // the layout's picture file, when there is one
+    QImage laidOut_;  // the layout's picture file, or the picture that stands for a Wingdings glyph
     bool pressed_ = false;
     bool afterDouble_ = false;  // the release that ends a double-click is not a click of its own
 };
