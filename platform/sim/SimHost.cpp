@@ -88,23 +88,18 @@ int SimHost::run(const std::vector<Command>& commands)
             }
         }
     } catch (const ScenarioError& e) {
-        Json l = Transcript::line("error");
-        l["text"] = e.what();
-        out_.write(l);
+        out_.write(Transcript::line("error", {{"text", e.what()}}));
         return 2;
     } catch (const std::exception& e) {
-        Json l = Transcript::line("error");
-        l["text"] = std::string("the bar failed: ") + e.what();
-        out_.write(l);
+        out_.write(Transcript::line("error", {{"text", std::string("the bar failed: ") + e.what()}}));
         return 3;
     }
     if (!answers_.empty()) {
         std::string lines;
         for (const Answer& a : answers_)
             lines += (lines.empty() ? "" : ", ") + std::to_string(a.line);
-        Json l = Transcript::line("error");
-        l["text"] = std::to_string(answers_.size()) + " answer(s) left unused, from line(s) " + lines;
-        out_.write(l);
+        out_.write(Transcript::line(
+            "error", {{"text", std::to_string(answers_.size()) + " answer(s) left unused, from line(s) " + lines}}));
         return 1;
     }
     return 0;
@@ -218,11 +213,8 @@ void SimHost::perform(const Command& cmd)
                 throw ScenarioError(obj.fullName() + " has no property " + a[1]);
             value = *var;
         }
-        Json l = Transcript::line("inspect");
-        l["obj"] = obj.fullName();
-        l["prop"] = a[1];
-        l["value"] = toJson(value);
-        out_.write(l);
+        out_.write(
+            Transcript::line("inspect", {{"obj", obj.fullName()}, {"prop", a[1]}, {"value", toJson(value)}}));
     } else {
         throw ScenarioError("unknown command " + c);
     }
@@ -379,19 +371,14 @@ std::string SimHost::realPath(const std::string& name) const
 
 void SimHost::logWrite(const String& name, bool ok)
 {
-    Json l = Transcript::line("write");
-    l["file"] = name;
-    l["ok"] = ok;
-    out_.write(l);
+    out_.write(Transcript::line("write", {{"file", name}, {"ok", ok}}));
 }
 
 // --- host services -----------------------------------------------------------------
 
 void SimHost::message(const String& text)
 {
-    Json l = Transcript::line("status");
-    l["text"] = text;
-    out_.write(l);
+    out_.write(Transcript::line("status", {{"text", text}}));
 }
 
 void SimHost::presentBox(const char*, const String&, const String&) {}
@@ -411,33 +398,21 @@ bool SimHost::presentBrowser(const String&, const std::string& chosen) { return 
 void SimHost::msgInfo(const String& title, const String& text)
 {
     presentBox("info", title, text);
-    Json l = Transcript::line("box");
-    l["kind"] = "info";
-    l["title"] = title;
-    l["text"] = text;
-    out_.write(l);
+    out_.write(Transcript::line("box", {{"kind", "info"}, {"title", title}, {"text", text}}));
 }
 
 void SimHost::msgStop(const String& title, const String& text)
 {
     presentBox("stop", title, text);
-    Json l = Transcript::line("box");
-    l["kind"] = "stop";
-    l["title"] = title;
-    l["text"] = text;
-    out_.write(l);
+    out_.write(Transcript::line("box", {{"kind", "stop"}, {"title", title}, {"text", text}}));
 }
 
 String SimHost::msgQuestion(const String& title, const String& text)
 {
     Answer a = takeAnswer("question box", {Answer::Yes, Answer::No});
     String answer = presentQuestion(title, text, a.kind == Answer::Yes) ? "Yes" : "No";
-    Json l = Transcript::line("box");
-    l["kind"] = "question";
-    l["title"] = title;
-    l["text"] = text;
-    l["answer"] = answer;
-    out_.write(l);
+    out_.write(
+        Transcript::line("box", {{"kind", "question"}, {"title", title}, {"text", text}, {"answer", answer}}));
     return answer;
 }
 
@@ -493,10 +468,7 @@ void SimHost::view(const String& title, const host::Array<String>& items)
     for (const auto& item : items.items())
         shown.push_back(item.value_or(""));
     presentList(title, shown);
-    Json l = Transcript::line("list");
-    l["title"] = title;
-    l["items"] = toJson(items.items());
-    out_.write(l);
+    out_.write(Transcript::line("list", {{"title", title}, {"items", toJson(items.items())}}));
 }
 
 void SimHost::view(const String& title, const std::vector<host::LongInt>& values)
@@ -505,10 +477,7 @@ void SimHost::view(const String& title, const std::vector<host::LongInt>& values
     for (auto v : values)
         shown.push_back(std::to_string(v));
     presentList(title, shown);
-    Json l = Transcript::line("list");
-    l["title"] = title;
-    l["items"] = values;
-    out_.write(l);
+    out_.write(Transcript::line("list", {{"title", title}, {"items", values}}));
 }
 
 bool SimHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
@@ -547,7 +516,9 @@ std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::Text
     const std::string bars = fileName(name);
     if (mode == host::TextMode::Read)
         return failRead_.count(bars) ? nullptr : platform::openTextFile(realPath(name), mode);
-    auto ops = failWrite_.count(bars) ? platform::failingAt(platform::WriteStep::Write) : platform::defaultFileOps();
+    auto ops = failWrite_.count(bars) ? platform::failingAt(platform::WriteStep::Write)
+               : config_.writeOps        ? config_.writeOps(bars)
+                                         : platform::defaultFileOps();
     auto file = platform::openTextFile(realPath(name), mode, ops);
     if (!file) {
         logWrite(bars, false);
@@ -573,25 +544,18 @@ bool SimHost::execute(const String& commandLine)
     if (begin != std::string::npos)
         word = commandLine.substr(begin, commandLine.find_first_of(" \t", begin) - begin);
     bool started = !word.empty() && programs_.count(word) > 0;
-    Json l = Transcript::line("execute");
-    l["cmd"] = commandLine;
-    l["started"] = started;
-    out_.write(l);
+    out_.write(Transcript::line("execute", {{"cmd", commandLine}, {"started", started}}));
     return started;
 }
 
 void SimHost::sendKeys(const String& keys)
 {
-    Json l = Transcript::line("sendkeys");
-    l["keys"] = keys;
-    out_.write(l);
+    out_.write(Transcript::line("sendkeys", {{"keys", keys}}));
 }
 
 void SimHost::play(const String& script)
 {
-    Json l = Transcript::line("play");
-    l["script"] = script;
-    out_.write(l);
+    out_.write(Transcript::line("play", {{"script", script}}));
 }
 
 std::map<String, host::LongInt> SimHost::sysInfo() { return {{"ScreenHeight", screenHeight_}}; }
@@ -604,40 +568,39 @@ std::vector<String> SimHost::drives()
     return names;
 }
 
-bool SimHost::isFixed(const String& drive)
+const SimHost::Drive* SimHost::findDrive(const String& name) const
 {
     for (const Drive& d : drives_)
-        if (d.letter == drive)
-            return d.kind == "fixed";
-    return false;
+        if (d.letter == name)
+            return &d;
+    return nullptr;
+}
+
+bool SimHost::isFixed(const String& drive)
+{
+    const Drive* d = findDrive(drive);
+    return d && d->kind == "fixed";
 }
 
 bool SimHost::isRemote(const String& drive)
 {
-    for (const Drive& d : drives_)
-        if (d.letter == drive)
-            return d.kind == "remote";
-    return false;
+    const Drive* d = findDrive(drive);
+    return d && d->kind == "remote";
 }
 
 bool SimHost::isRemovable(const String& drive)
 {
-    for (const Drive& d : drives_)
-        if (d.letter == drive)
-            return d.kind == "removable";
-    return false;
+    const Drive* d = findDrive(drive);
+    return d && d->kind == "removable";
 }
 
 // Only fixed drives may be read: a floppy or a network drive must never be touched.
 std::int64_t SimHost::freeDiskSpace(const String& drive)
 {
-    for (const Drive& d : drives_)
-        if (d.letter == drive) {
-            if (d.kind != "fixed")
-                throw ScenarioError("the bar read " + d.kind + " drive " + drive);
-            return d.bytes;
-        }
-    return 0;
+    const Drive* d = findDrive(drive);
+    if (d && d->kind != "fixed")
+        throw ScenarioError("the bar read " + d->kind + " drive " + drive);
+    return d ? d->bytes : 0;
 }
 
 host::SmallInt SimHost::getFreeSystemResources(host::SmallInt type)
@@ -654,16 +617,12 @@ String SimHost::format(const String& spec, host::Number value) { return platform
 
 void SimHost::sleep(host::LongInt ms)
 {
-    Json l = Transcript::line("sleep");
-    l["ms"] = ms;
-    out_.write(l);
+    out_.write(Transcript::line("sleep", {{"ms", ms}}));
 }
 
 void SimHost::sleep()
 {
-    Json l = Transcript::line("sleep");
-    l["ms"] = nullptr;
-    out_.write(l);
+    out_.write(Transcript::line("sleep", {{"ms", nullptr}}));
 }
 
 host::FormHandle* SimHost::ownForm() { return form_ && !form_->isClosed() ? form_ : nullptr; }
@@ -677,35 +636,22 @@ host::FormHandle* SimHost::attachForm(const String& title)
 
 void SimHost::propertySet(const String& path, const String& prop, const host::PropValue& value)
 {
-    Json l = Transcript::line("set");
-    l["obj"] = path;
-    l["prop"] = prop;
-    l["value"] = toJson(value);
-    out_.write(l);
+    out_.write(Transcript::line("set", {{"obj", path}, {"prop", prop}, {"value", toJson(value)}}));
 }
 
 void SimHost::pageChanged(const String& page)
 {
-    Json l = Transcript::line("page");
-    l["page"] = page;
-    out_.write(l);
+    out_.write(Transcript::line("page", {{"page", page}}));
 }
 
 void SimHost::focusChanged(const String& path)
 {
-    Json l = Transcript::line("focus");
-    l["obj"] = path;
-    out_.write(l);
+    out_.write(Transcript::line("focus", {{"obj", path}}));
 }
 
 void SimHost::positionSet(const host::Rect& r)
 {
-    Json l = Transcript::line("position");
-    l["x"] = r.x;
-    l["y"] = r.y;
-    l["w"] = r.w;
-    l["h"] = r.h;
-    out_.write(l);
+    out_.write(Transcript::line("position", {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}));
 }
 
 void SimHost::minimized() { out_.write(Transcript::line("minimize")); }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "host/Document.h"
+#include "platform/common/AtomicTextFile.h"
 #include "platform/common/FormRuntime.h"
 #include "platform/common/Gestures.h"
 #include "platform/sim/Scenario.h"
@@ -24,6 +25,9 @@ struct SimConfig {
     std::string formName = "zentform";
     // Makes the form instead of loading the plug-in, for tests that link the bar.
     std::function<std::unique_ptr<host::FormDocument>()> formFactory{};
+    // The system calls behind each write of FILE (as the bar names it), for tests that
+    // make one step of a save fail; the real ones when empty.
+    std::function<platform::FileOps(const std::string& file)> writeOps{};
 };
 
 class SimHost : public host::HostServices, public platform::RuntimeObserver {
@@ -127,6 +131,7 @@ private:
     };
 
     void perform(const Command& cmd);
+    const Drive* findDrive(const host::String& name) const;
     void openForm();
     platform::FormRuntime& form();
     int reachable(const std::string& name);

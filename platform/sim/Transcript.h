@@ -16,6 +16,14 @@ public:
     explicit Transcript(std::ostream& out) : out_(out) {}
     // Starts a line with its "ev" key; the caller adds the rest.
     static Json line(const char* ev) { return Json{{"ev", ev}}; }
+    // A whole line: its "ev" key, then the fields in this order.
+    static Json line(const char* ev, std::initializer_list<std::pair<const char*, Json>> fields)
+    {
+        Json l = line(ev);
+        for (const auto& [key, value] : fields)
+            l[key] = value;
+        return l;
+    }
     void write(const Json& line);
 
 private:

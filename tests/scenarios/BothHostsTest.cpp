@@ -1,36 +1,21 @@
 // The scripted host and the desktop host give the same transcript for the same scenario.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 
+#include "RunProgram.h"
+
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-};
-
-HostRun play(const std::string& program, const std::filesystem::path& scenario, const std::filesystem::path& seed)
+zent_test::ProgramRun play(const std::string& program, const std::filesystem::path& scenario, const std::filesystem::path& seed)
 {
     std::string priv = (std::filesystem::temp_directory_path() / "zentboth.XXXXXX").string();
     EXPECT_NE(mkdtemp(priv.data()), nullptr);
     if (std::filesystem::is_directory(seed))
         std::filesystem::copy(seed, priv, std::filesystem::copy_options::recursive);
-    std::string cmd = std::string(ZENT_PLUGIN_DIR) + "/" + program + " --priv " + priv + " " +
-                      (program == "zenthost" ? "--scenario " : "") + scenario.string() + " 2>/dev/null";
-    HostRun r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
-        int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    auto r = zent_test::runProgram(std::string(ZENT_PLUGIN_DIR) + "/" + program + " --priv " + priv + " " +
+                                   (program == "zenthost" ? "--scenario " : "") + scenario.string() + " 2>/dev/null");
     std::filesystem::remove_all(priv);
     // Each run has a private directory of its own.
     r.out = std::regex_replace(r.out, std::regex(priv), "PRIV");
@@ -47,8 +32,8 @@ TEST(BothHosts, GiveTheSameTranscriptForEveryExample)
         if (entry.path().extension() != ".zs")
             continue;
         auto seed = examples / entry.path().stem();
-        HostRun sim = play("zentsim", entry.path(), seed);
-        HostRun desk = play("zenthost", entry.path(), seed);
+        auto sim = play("zentsim", entry.path(), seed);
+        auto desk = play("zenthost", entry.path(), seed);
         EXPECT_EQ(sim.status, 0) << entry.path() << "\n" << sim.out;
         EXPECT_EQ(desk.status, sim.status) << entry.path();
         EXPECT_EQ(desk.out, sim.out) << entry.path();

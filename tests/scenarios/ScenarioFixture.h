@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "RunProgram.h"
 #include "bar/Bar.h"
 #include "platform/sim/SimHost.h"
 
@@ -117,17 +115,10 @@ private:
     {
         std::string file = priv + ".zs";
         std::ofstream(file, std::ios::binary) << scenario;
-        std::string cmd = program + " --priv '" + priv + "' --scenario '" + file + "' 2>/dev/null";
-        int raw = -1;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            std::size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-                out.write(buf, static_cast<std::streamsize>(n));
-            raw = pclose(p);
-        }
+        ProgramRun r = runProgram(program + " --priv '" + priv + "' --scenario '" + file + "' 2>/dev/null");
         std::filesystem::remove(file);
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        out << r.out;
+        return r.status;
     }
 };
 

@@ -1,32 +1,19 @@
 // zentsim as a command: its exit statuses, standard input, and the examples.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "RunProgram.h"
+
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result zentsim(const std::string& args, const std::string& input = "")
+zent_test::ProgramRun zentsim(const std::string& args, const std::string& input = "")
 {
     std::string dir = (std::filesystem::temp_directory_path() / "zentcli.XXXXXX").string();
     EXPECT_NE(mkdtemp(dir.data()), nullptr);
     std::ofstream(dir + "/in.zs") << input;
-    std::string cmd = std::string(ZENT_PLUGIN_DIR) + "/zentsim " + args + " < " + dir + "/in.zs";
-    Result r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
-        int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    auto r = zent_test::runProgram(std::string(ZENT_PLUGIN_DIR) + "/zentsim " + args + " < " + dir + "/in.zs");
     std::filesystem::remove_all(dir);
     return r;
 }
@@ -48,7 +35,7 @@ TEST(Zentsim, ExitStatusTellsARunThroughFromUnusedAnswersAndScenarioErrors)
         {"unterminated text", "answer \"abc\n", 2, "unterminated"},
     };
     for (const auto& c : cases) {
-        Result r = zentsim("-", c.scenario);
+        auto r = zentsim("-", c.scenario);
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.name << "\n" << r.out;
     }
@@ -66,7 +53,7 @@ TEST(Zentsim, ExamplesRunThroughInTheirOwnPrivateDirectory)
         auto seed = examples + "/" + entry.path().stem().string();
         if (std::filesystem::is_directory(seed))
             std::filesystem::copy(seed, priv, std::filesystem::copy_options::recursive);
-        Result r = zentsim("--priv " + priv + " " + entry.path().string());
+        auto r = zentsim("--priv " + priv + " " + entry.path().string());
         EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.out;
         std::filesystem::remove_all(priv);
         ++ran;
