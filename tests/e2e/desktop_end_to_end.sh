@@ -56,9 +56,18 @@ done
 [ -n "$bar" ] || { echo "FAILED: the bar's window did not appear"; cat "$work/host.log"; exit 1; }
 
 top() {
-  sleep 0.3
   eval "$(xdotool getwindowgeometry --shell "$bar")"
   echo "$Y"
+}
+# The window's top once it has settled at `want`, or whatever it shows after a while.
+top_when() {
+  local y
+  for _ in $(seq 50); do
+    y=$(top)
+    [ "$y" = "$1" ] && break
+    sleep 0.1
+  done
+  echo "$y"
 }
 # Twips to pixels, 15 to a pixel, from the host window's top-left at 0,0.
 below=$(( (1584 + 7) / 15 )) cover=$(( (880 + 7) / 15 )) above=$(( (10278 + 7) / 15 ))
@@ -72,13 +81,13 @@ expect() {
   fi
   echo "ok: $1 ($2)"
 }
-expect "opens below the SpeedBar" "$(top)" "$below"
+expect "opens below the SpeedBar" "$(top_when "$below")" "$below"
 click "$mover_x" "$mover_y"
-expect "Mover: covering the SpeedBar" "$(top)" "$cover"
+expect "Mover: covering the SpeedBar" "$(top_when "$cover")" "$cover"
 click "$mover_x" "$mover_y"
-expect "Mover: above the status line" "$(top)" "$above"
+expect "Mover: above the status line" "$(top_when "$above")" "$above"
 click "$mover_x" "$mover_y"
-expect "Mover: back below the SpeedBar" "$(top)" "$below"
+expect "Mover: back below the SpeedBar" "$(top_when "$below")" "$below"
 
 key6_x=$(( (150 + 420 * 5 + 195) / 15 )) key_y=$(( (45 + 187) / 15 ))
 click "$key6_x" "$key_y"
