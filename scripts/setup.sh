@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libgtest-dev nlohmann-json3-dev libpng-dev qt6-base-dev
-          xvfb xauth x11-utils xdotool fonts-liberation fonts-dejavu-core)
+          xvfb xauth x11-utils xdotool fonts-liberation fonts-dejavu-core libbenchmark-dev libx11-dev libxtst-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

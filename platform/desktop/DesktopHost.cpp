@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
@@ -13,6 +17,7 @@
 
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/Format.h"
+#include "platform/common/KeyNotation.h"
 #include "platform/common/PluginLoader.h"
 #include "platform/common/Split.h"
 #include "platform/desktop/Dialogs.h"
@@ -30,6 +35,43 @@ constexpr const char* privPrefix = ":PRIV:";
 
 QString q(const String& s) { return QString::fromStdString(s); }
 String s(const QString& q) { return q.toStdString(); }
+
+// Qt makes up the pixels of a BMP whose data stops short; such a file is refused, as
+// the shared reader of the scripted host refuses it. Compressed data has no length
+// known from the header and is left to Qt.
+bool bmpCutShort(const String& path, std::int64_t fileSize)
+{
+    QFile file(q(path));
+    unsigned char h[34] = {};
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 got = file.read(reinterpret_cast<char*>(h), sizeof h);
+    if (got < 26 || h[0] != 'B' || h[1] != 'M')
+        return false;
+    auto u16 = [&](int at) { return std::int64_t{h[at]} | std::int64_t{h[at + 1]} << 8; };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    auto i32 = [&](int at) { return std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(u32(at)))}; };
+    const std::int64_t offBits = u32(10);
+    std::int64_t width, height, bpp;
+    if (u32(14) == 12) {
+        width = u16(18);
+        height = u16(20);
+        bpp = u16(24);
+    } else {
+        if (got < 34)
+            return true;
+        const std::int64_t compression = u32(30);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return false;
+        width = std::abs(i32(18));
+        height = std::abs(i32(22));
+        bpp = u16(28);
+    }
+    const std::int64_t rowBytes = (width * bpp + 31) / 32 * 4;
+    if (offBits > fileSize)
+        return true;
+    return rowBytes > 0 && height > (fileSize - offBits) / rowBytes;
+}
 
 }  // namespace
 
@@ -207,6 +249,10 @@ bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    if (bmpCutShort(path, st.st_size)) {
+        qWarning().noquote() << "picture" << q(path) << "not read: its pixel data is cut short";
+        return false;
+    }
     QImageReader reader(q(path));
     QImage img = reader.read();
     if (img.isNull()) {
@@ -230,13 +276,52 @@ bool DesktopHost::execute(const String& commandLine)
 {
     std::string why;
     auto argv = platform::linux_host::splitCommandLine(commandLine, &why);
-    bool started = argv && !argv->empty() && platform::linux_host::startProgram(*argv, &why);
-    if (!started)
+    programStartedAt_.reset();
+    pid_t pid = 0;
+    bool started = false;
+    if (argv && !argv->empty()) {
+        keys_->programStarting();
+        started = platform::linux_host::startProgram(*argv, &why, &pid);
+    }
+    if (!started) {
         qWarning().noquote() << "could not start" << q(commandLine) << (why.empty() ? "" : ":") << q(why);
-    return started;
+        return false;
+    }
+    keys_->programStarted(pid);
+    programStartedAt_ = std::chrono::steady_clock::now();
+    return true;
 }
 
-void DesktopHost::sendKeys(const String& keys) { qInfo().noquote() << "sendKeys:" << q(keys); }
+// Keys sent just after a program start are meant for that program, which seldom has a
+// window yet: they wait for one, with the event loop running (user input held back).
+void DesktopHost::sendKeys(const String& keys)
+{
+    const auto startedAt = std::exchange(programStartedAt_, std::nullopt);
+    const platform::ParsedKeys parsed = platform::parseKeys(keys);
+    if (parsed.error) {
+        qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(parsed.error->message)
+                             << "- no key was sent";
+        return;
+    }
+    if (!keys_->connected()) {
+        if (!saidNoKeys_) {
+            saidNoKeys_ = true;
+            qWarning().noquote() << "keys are not sent:" << q(keys_->whyNot());
+            window_.setStatus("Keys are not sent: " + q(keys_->whyNot()));
+        }
+        return;
+    }
+    if (parsed.strokes.empty())
+        return;
+    if (startedAt) {
+        const auto deadline = *startedAt + std::chrono::milliseconds(keySettings_.programWaitMs);
+        while (std::chrono::steady_clock::now() < deadline && !keys_->programFocused())
+            sleep(20);
+    }
+    std::string why;
+    if (!keys_->send(parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why))
+        qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(why);
+}
 
 void DesktopHost::play(const String& script)
 {

@@ -3,12 +3,15 @@
 
 #include <QObject>
 #include <QStringList>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/HostServices.h"
 #include "platform/desktop/HostWindow.h"
+#include "platform/desktop/XKeys.h"
 #include "platform/linux/Drives.h"
 
 namespace desktop {
@@ -77,6 +80,12 @@ private:
     HostWindow window_;
     std::vector<std::unique_ptr<FormView>> forms_;
     std::vector<platform::linux_host::Drive> drives_;
+
+    // Keys on X; the moment of the last program start, whose window the next keys wait for.
+    std::unique_ptr<XKeys> keys_ = std::make_unique<XKeys>();
+    KeySettings keySettings_ = KeySettings::fromEnvironment();
+    std::optional<std::chrono::steady_clock::time_point> programStartedAt_;
+    bool saidNoKeys_ = false;
 };
 
 }  // namespace desktop

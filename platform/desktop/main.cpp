@@ -13,6 +13,7 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ScenarioHost.h"
+#include "platform/desktop/ScriptSocket.h"
 
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // zenthost [OPTIONS] --run SCRIPT: the running host runs the script (one is started
+    // when none runs); this process opens no window.
+    if (auto status = desktop::runInHost(argc, argv))
+        return *status;
+
     // A scenario needs widgets, not a screen: without a display it plays offscreen.
     bool scripted = false;
     for (int i = 1; i < argc; ++i)
@@ -186,5 +192,9 @@ int main(int argc, char** argv)
             QApplication::quit();
         });
     });
+    // Scripts handed over by `zenthost --run` from other processes of this user.
+    std::unique_ptr<desktop::ScriptSocket> scripts;
+    if (screenshot.isEmpty() && !exitAfterPaint)
+        scripts = std::make_unique<desktop::ScriptSocket>([&host](const std::string& s) { host.play(s); });
     return app.exec();
 }

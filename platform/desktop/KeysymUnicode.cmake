@@ -1,0 +1,21 @@
+# KeysymUnicode.inc: the character of every keysym older than the Unicode keysyms,
+# taken from the "U+" notes of the X headers' keysymdef.h, as C++ initialisers.
+find_package(X11 REQUIRED)
+set(keysym_header "${X11_INCLUDE_DIR}/X11/keysymdef.h")
+set(keysym_table "")
+if(EXISTS "${keysym_header}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${keysym_header}")
+  file(STRINGS "${keysym_header}" keysym_lines REGEX "^#define XK_[A-Za-z0-9_]+ +0x[0-9a-fA-F]+ +/\\* U\\+[0-9A-Fa-f]+ ")
+  foreach(line IN LISTS keysym_lines)
+    if(line MATCHES "0x([0-9a-fA-F]+) +/\\* U\\+([0-9A-Fa-f]+) ")
+      math(EXPR keysym_value "0x${CMAKE_MATCH_1}")
+      # Latin-1 keysyms are their own characters; Unicode keysyms are reckoned in code.
+      if(keysym_value GREATER_EQUAL 256 AND keysym_value LESS 16777216)
+        string(APPEND keysym_table "    {0x${CMAKE_MATCH_1}, 0x${CMAKE_MATCH_2}},\n")
+      endif()
+    endif()
+  endforeach()
+else()
+  message(WARNING "No ${keysym_header}: characters are typed through Unicode keysyms only")
+endif()
+file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/KeysymUnicode.inc" CONTENT "${keysym_table}" @ONLY)

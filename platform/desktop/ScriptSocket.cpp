@@ -1,0 +1,457 @@
+#include "platform/desktop/ScriptSocket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDebug>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace desktop {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* requestVerb = "run ";
+constexpr const char* answerTaken = "ok\n";
+constexpr std::size_t maxScriptName = 64;
+// How long `zenthost --run` waits for a host it started to listen.
+constexpr std::chrono::seconds hostStartWait{20};
+
+bool validScriptName(const std::string& name)
+{
+    if (name.empty() || name.size() > maxScriptName)
+        return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+// A folder of the user's own that nobody else may enter.
+bool privateFolder(const std::string& dir, bool fixMode, std::string* why)
+{
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (why)
+            *why = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        if (why)
+            *why = dir + " is not a folder of this user's own";
+        return false;
+    }
+    if ((st.st_mode & 077) && !(fixMode && ::chmod(dir.c_str(), 0700) == 0)) {
+        if (why)
+            *why = dir + " may be entered by other users";
+        return false;
+    }
+    return true;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& addr)
+{
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    return true;
+}
+
+// Whether a host answers on `path`; a full backlog counts as an answer.
+bool someoneListens(const std::string& path)
+{
+    sockaddr_un addr{};
+    if (!socketAddress(path, addr))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const bool alive = r == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return alive;
+}
+
+}  // namespace
+
+std::string scriptSocketPath(std::string* why)
+{
+    const uid_t uid = ::geteuid();
+    std::string dir;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && privateFolder(runtime, false, nullptr))
+        dir = std::string(runtime) + "/zentrova";
+    else
+        dir = "/tmp/zentrova-" + std::to_string(uid);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (why)
+            *why = "cannot make " + dir + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!privateFolder(dir, true, why))
+        return {};
+    const std::string path = dir + "/zenthost.sock";
+    sockaddr_un addr{};
+    if (!socketAddress(path, addr)) {
+        if (why)
+            *why = path + " is too long for a socket";
+        return {};
+    }
+    return path;
+}
+
+struct ScriptSocket::Connection {
+    int fd;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::string received;
+    Clock::time_point opened;
+};
+
+ScriptSocket::ScriptSocket(Runner run, std::string path, QObject* parent)
+    : QObject(parent), run_(std::move(run)), path_(std::move(path))
+{
+    if (path_.empty()) {
+        std::string why;
+        path_ = scriptSocketPath(&why);
+        if (path_.empty()) {
+            qWarning().noquote() << "scripts from other processes are not taken:" << QString::fromStdString(why);
+            return;
+        }
+    }
+    listenOn();
+    sweepTimer_.setInterval(500);
+    connect(&sweepTimer_, &QTimer::timeout, this, [this] { sweep(); });
+}
+
+ScriptSocket::~ScriptSocket()
+{
+    while (!connections_.empty())
+        drop(connections_.begin()->first);
+    if (listenFd_ < 0)
+        return;
+    listenNotifier_.reset();
+    ::close(listenFd_);
+    // Only our own socket is removed, not one a later host put in its place.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == boundInode_)
+        ::unlink(path_.c_str());
+}
+
+void ScriptSocket::listenOn()
+{
+    const QString where = QString::fromStdString(path_);
+    // Hosts starting at the same moment take turns at replacing a stale socket.
+    const std::string lockPath = path_ + ".lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX);
+    auto unlock = [lock] {
+        if (lock >= 0)
+            ::close(lock);
+    };
+    if (someoneListens(path_)) {
+        qInfo().noquote() << "another host takes the scripts sent to" << where;
+        unlock();
+        return;
+    }
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            qWarning().noquote() << where << "is not a socket; scripts from other processes are not taken";
+            unlock();
+            return;
+        }
+        ::unlink(path_.c_str());
+    }
+    sockaddr_un addr{};
+    socketAddress(path_, addr);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+        qWarning().noquote() << "cannot listen on" << where << ":" << std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        unlock();
+        return;
+    }
+    ::chmod(path_.c_str(), 0600);
+    if (::lstat(path_.c_str(), &st) == 0)
+        boundInode_ = st.st_ino;
+    unlock();
+    listenFd_ = fd;
+    listenNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(listenNotifier_.get(), &QSocketNotifier::activated, this, [this] { acceptAll(); });
+}
+
+void ScriptSocket::acceptAll()
+{
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE) {
+                // Out of descriptors: pause, or the notifier would fire without end.
+                listenNotifier_->setEnabled(false);
+                QTimer::singleShot(200, this, [this] { listenNotifier_->setEnabled(true); });
+            }
+            return;
+        }
+        ucred peer{};
+        socklen_t len = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+            const auto now = Clock::now();
+            if (now - lastRefusalLogged_ > std::chrono::seconds(10)) {
+                lastRefusalLogged_ = now;
+                qWarning().noquote() << "refused a script request from user id" << peer.uid << "(process"
+                                     << peer.pid << ")";
+            }
+            ::close(fd);
+            continue;
+        }
+        // A full table gives way to the newcomer: idle peers cannot keep requests out.
+        if (connections_.size() >= maxConnections) {
+            auto oldest = std::min_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
+                return a.second->opened < b.second->opened;
+            });
+            drop(oldest->first);
+        }
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->opened = Clock::now();
+        c->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(c->notifier.get(), &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        connections_.emplace(fd, std::move(c));
+        if (!sweepTimer_.isActive())
+            sweepTimer_.start();
+    }
+}
+
+void ScriptSocket::readFrom(int fd)
+{
+    auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    Connection& c = *it->second;
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            c.received.append(buf, static_cast<std::size_t>(n));
+            if (c.received.size() > maxRequest) {
+                drop(fd);
+                return;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The peer closed (or failed) before a whole line.
+        if (c.received.find('\n') == std::string::npos) {
+            drop(fd);
+            return;
+        }
+        break;
+    }
+    const std::size_t end = c.received.find('\n');
+    if (end == std::string::npos)
+        return;  // more to come, until the timeout
+    const std::string verb = requestVerb;
+    const std::string line = c.received.substr(0, end);
+    const std::string script = line.rfind(verb, 0) == 0 ? line.substr(verb.size()) : std::string();
+    if (end + 1 != c.received.size() || !validScriptName(script)) {
+        qWarning() << "dropped a malformed script request";
+    } else if (queue_.size() >= maxQueued) {
+        qWarning() << "dropped a script request: too many scripts are waiting";
+    } else {
+        ::send(fd, answerTaken, std::strlen(answerTaken), MSG_NOSIGNAL | MSG_DONTWAIT);
+        queue_.push_back(script);
+        QTimer::singleShot(0, this, [this] { pump(); });
+    }
+    drop(fd);
+}
+
+void ScriptSocket::drop(int fd)
+{
+    auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    // The notifier may be the one whose signal is running now.
+    it->second->notifier->setEnabled(false);
+    it->second->notifier.release()->deleteLater();
+    ::close(fd);
+    connections_.erase(it);
+    if (connections_.empty())
+        sweepTimer_.stop();
+}
+
+void ScriptSocket::sweep()
+{
+    const auto now = Clock::now();
+    std::vector<int> late;
+    for (const auto& [fd, c] : connections_)
+        if (now - c->opened > requestTimeout)
+            late.push_back(fd);
+    for (int fd : late)
+        drop(fd);
+}
+
+// One script at a time: a script that shows a dialog runs the event loop, and the next
+// request must not start inside it.
+void ScriptSocket::pump()
+{
+    if (running_ || queue_.empty())
+        return;
+    const std::string script = queue_.front();
+    queue_.pop_front();
+    running_ = true;
+    qInfo().noquote() << "running the script" << QString::fromStdString(script) << "sent from another process";
+    run_(script);
+    running_ = false;
+    if (!queue_.empty())
+        QTimer::singleShot(0, this, [this] { pump(); });
+}
+
+RunRequest requestRun(const std::string& path, const std::string& script, std::string* why)
+{
+    auto refused = [&](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return RunRequest::Refused;
+    };
+    if (!validScriptName(script))
+        return refused("\"" + script + "\" is not a script name (letters, digits, \"_\" and \"-\", at most 64)");
+    sockaddr_un addr{};
+    if (!socketAddress(path, addr))
+        return refused("no socket path");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return refused(std::strerror(errno));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == ENOENT || err == ECONNREFUSED)
+            return RunRequest::NoHost;
+        return refused(path + ": " + std::strerror(err));
+    }
+    // Only a host of this user's own is told anything.
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+        ::close(fd);
+        return refused(path + " is served by another user");
+    }
+    const std::string request = requestVerb + script + "\n";
+    std::string answer;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        pollfd p{fd, POLLIN, 0};
+        char buf[16];
+        while (answer.size() < 8 && ::poll(&p, 1, 5000) > 0) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            answer.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (answer != answerTaken)
+        return refused("the running host did not take the script");
+    return RunRequest::Taken;
+}
+
+std::optional<int> runInHost(int argc, char** argv)
+{
+    int at = -1;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--run") == 0)
+            at = i;
+    if (at < 0)
+        return std::nullopt;
+    if (at + 1 >= argc) {
+        std::cerr << "usage: zenthost [OPTIONS] --run SCRIPT\n";
+        return 2;
+    }
+    const std::string script = argv[at + 1];
+    std::string why;
+    const std::string path = scriptSocketPath(&why);
+    if (path.empty()) {
+        std::cerr << "zenthost: " << why << "\n";
+        return 1;
+    }
+    switch (requestRun(path, script, &why)) {
+    case RunRequest::Taken:
+        return 0;
+    case RunRequest::Refused:
+        std::cerr << "zenthost: " << why << "\n";
+        return 1;
+    case RunRequest::NoHost:
+        break;
+    }
+
+    // No host: start one with the other options, in a session of its own so that it
+    // outlives this process, and hand it the script once it listens.
+    std::vector<char*> args{argv[0]};
+    for (int i = 1; i < argc; ++i)
+        if (i != at && i != at + 1)
+            args.push_back(argv[i]);
+    args.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    // The program itself by its real path, so that the host is named as it is.
+    std::string self(4096, '\0');
+    const ssize_t len = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    self = len > 0 ? self.substr(0, static_cast<std::size_t>(len)) : std::string("/proc/self/exe");
+    pid_t host = 0;
+    const int err = ::posix_spawn(&host, self.c_str(), nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (err != 0) {
+        std::cerr << "zenthost: cannot start a host: " << std::strerror(err) << "\n";
+        return 1;
+    }
+    const auto deadline = Clock::now() + hostStartWait;
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(host, &status, WNOHANG) == host) {
+            std::cerr << "zenthost: the host started for the script ended"
+                      << (WIFEXITED(status) ? " with status " + std::to_string(WEXITSTATUS(status)) : std::string())
+                      << "\n";
+            return 1;
+        }
+        switch (requestRun(path, script, &why)) {
+        case RunRequest::Taken:
+            return 0;
+        case RunRequest::Refused:
+            std::cerr << "zenthost: " << why << "\n";
+            return 1;
+        case RunRequest::NoHost:
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::cerr << "zenthost: the host started for the script does not answer\n";
+    return 1;
+}
+
+}  // namespace desktop

@@ -1,0 +1,213 @@
+// Scripts handed to the running host over its local socket: who may ask, what a
+// request must look like, and a crowd of peers that must not stop the host.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "platform/desktop/ScriptSocket.h"
+
+namespace {
+
+// Runs the host's event loop for a moment, so that queued scripts run.
+void settle(int ms = 50)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class ScriptSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.path().toStdString() + "/host.sock";
+        socket = std::make_unique<desktop::ScriptSocket>([this](const std::string& s) { ran.push_back(s); }, path);
+        ASSERT_TRUE(socket->listening());
+    }
+
+    struct Reply {
+        int status;
+        std::string answer;
+    };
+
+    // zent_socket_peer sends `request` (with \n and \xNN escapes), run through `prefix`
+    // (such as setpriv) when given, while the host's event loop runs.
+    Reply peer(const std::string& request, QStringList prefix = {})
+    {
+        QStringList args = prefix;
+        args << ZENT_SOCKET_PEER << QString::fromStdString(path) << QString::fromStdString(request);
+        const QString program = args.takeFirst();
+        QProcess p;
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        p.start(program, args);
+        loop.exec();
+        settle();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString()};
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+    std::unique_ptr<desktop::ScriptSocket> socket;
+    std::vector<std::string> ran;
+};
+
+TEST_F(ScriptSocketTest, TakesAGoodRequestAndRunsTheScriptFromTheEventLoop)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const Reply r = peer("run zentlist\\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.answer, "ok\n");
+    EXPECT_EQ(ran, std::vector<std::string>{"zentlist"});
+}
+
+TEST_F(ScriptSocketTest, DropsMalformedRequestsAndStillTakesAGoodOne)
+{
+    const std::string tooLong = "run " + std::string(65, 'a') + "\\n";
+    const std::string oversized(300, 'x');
+    for (const std::string& bad :
+         {std::string(""), std::string("run\\n"), std::string("run \\n"), std::string("run zent list\\n"),
+          std::string("run ../zentlist\\n"), std::string("RUN zentlist\\n"), std::string("walk zentlist\\n"),
+          std::string("run zentlist"), std::string("run zentlist\\r\\n"), std::string("run zentlist\\nrun zentlist\\n"),
+          std::string("\\x00\\xff\\n"), tooLong, oversized}) {
+        const Reply r = peer(bad);
+        EXPECT_EQ(r.status, 0) << bad;
+        EXPECT_EQ(r.answer, "") << bad;
+    }
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
+    EXPECT_EQ(ran, std::vector<std::string>{"zentlist"});
+}
+
+TEST_F(ScriptSocketTest, ACrowdOfIdlePeersDoesNotKeepARequestOut)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::vector<int> crowd;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        if (i % 2)
+            ::send(fd, "run zen", 7, MSG_NOSIGNAL);  // half a request, never finished
+        crowd.push_back(fd);
+        if (i % 10 == 0)
+            settle(1);
+    }
+    EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
+    EXPECT_EQ(ran, std::vector<std::string>{"zentlist"});
+    for (int fd : crowd)
+        ::close(fd);
+}
+
+TEST_F(ScriptSocketTest, RefusesAPeerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a peer of another user id needs root to start it";
+    const passwd* nobody = ::getpwnam("nobody");
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (!nobody || setpriv.isEmpty())
+        GTEST_SKIP() << "needs the user nobody and setpriv";
+    // The file modes let the other user in, so that the peer check is what refuses.
+    ::chmod(dir.path().toLocal8Bit().constData(), 0711);
+    ::chmod(path.c_str(), 0666);
+    const QStringList asNobody{setpriv, "--reuid=" + QString::number(nobody->pw_uid),
+                               "--regid=" + QString::number(nobody->pw_gid), "--clear-groups"};
+    const Reply r = peer("run zentlist\\n", asNobody);
+    if (r.status != 0 && r.status != 3)
+        GTEST_SKIP() << "the peer program cannot be run as nobody (status " << r.status << ")";
+    EXPECT_EQ(r.status, 0) << "the peer could not even connect";
+    EXPECT_EQ(r.answer, "");
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
+}
+
+TEST_F(ScriptSocketTest, TheClientEndIsTakenOrToldThereIsNoHost)
+{
+    std::atomic<int> result{-1};
+    std::thread client([&] { result = static_cast<int>(desktop::requestRun(path, "zentlist")); });
+    while (result == -1)
+        settle(10);
+    client.join();
+    EXPECT_EQ(result, static_cast<int>(desktop::RunRequest::Taken));
+    settle();
+    EXPECT_EQ(ran, std::vector<std::string>{"zentlist"});
+
+    std::string why;
+    EXPECT_EQ(desktop::requestRun(path, "../zentlist", &why), desktop::RunRequest::Refused);
+    EXPECT_NE(why.find("not a script name"), std::string::npos) << why;
+    EXPECT_EQ(desktop::requestRun(dir.path().toStdString() + "/none.sock", "zentlist"), desktop::RunRequest::NoHost);
+}
+
+TEST_F(ScriptSocketTest, AStaleSocketIsReplacedAndALiveOneLeftToItsHost)
+{
+    desktop::ScriptSocket second([](const std::string&) {}, path);
+    EXPECT_FALSE(second.listening());  // the first host still serves
+    socket.reset();
+    // A host that ended without removing its socket.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    desktop::ScriptSocket third([this](const std::string& s) { ran.push_back(s); }, path);
+    EXPECT_TRUE(third.listening());
+    EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
+}
+
+TEST(ScriptSocketPath, TheFolderIsTheUsersOwnAndPrivate)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const std::string folder = runtime.path().toStdString() + "/zentrova";
+    auto mode = [&] {
+        struct stat st {};
+        ::lstat(folder.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+
+    EXPECT_EQ(desktop::scriptSocketPath(), folder + "/zenthost.sock");
+    EXPECT_EQ(mode(), 0700u);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(desktop::scriptSocketPath(), folder + "/zenthost.sock");
+    EXPECT_EQ(mode(), 0700u);
+
+    // A link put in its place is not followed.
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(runtime.path().toStdString() + "/elsewhere");
+    std::filesystem::create_directory_symlink(runtime.path().toStdString() + "/elsewhere", folder);
+    std::string why;
+    EXPECT_EQ(desktop::scriptSocketPath(&why), "");
+    EXPECT_NE(why.find("not a folder of this user's own"), std::string::npos) << why;
+
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+}  // namespace

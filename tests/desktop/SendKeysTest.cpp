@@ -1,0 +1,79 @@
+// The desktop host's sendKeys where no key can reach a window: a wrong key string is
+// told on the log with its position; with no X display the host says so once.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/DesktopHost.h"
+#include "platform/desktop/XKeys.h"
+
+namespace {
+
+std::vector<std::string>* logged = nullptr;
+
+void keepMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (logged && type == QtWarningMsg)
+        logged->push_back(text.toStdString());
+}
+
+class SendKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        host = std::make_unique<desktop::DesktopHost>(
+            desktop::DesktopOptions{dir.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
+        logged = &warnings;
+        previous = qInstallMessageHandler(keepMessage);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        logged = nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<desktop::DesktopHost> host;
+    std::vector<std::string> warnings;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(SendKeysTest, AWrongKeyStringIsLoggedWithItsPositionAndTheBarIsToldNothing)
+{
+    host->sendKeys("ab{FOO}c");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("unknown key name \"FOO\" at position 3"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("ab{FOO}c"), std::string::npos) << warnings[0];
+    EXPECT_EQ(host->window().status(), "");
+}
+
+TEST_F(SendKeysTest, WithoutAnXDisplayTheHostSaysSoOnceOnItsLogAndStatusLine)
+{
+    host->sendKeys("abc");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("not on an X display"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(host->window().status().startsWith("Keys are not sent")) << host->window().status().toStdString();
+    host->window().setStatus("");
+    host->sendKeys("def");
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(host->window().status(), "");
+}
+
+TEST(KeySettings, ComeFromTheEnvironmentAndABadValueKeepsTheDefault)
+{
+    ::setenv("ZENTHOST_KEY_PAUSE", "15", 1);
+    ::setenv("ZENTHOST_KEY_WAIT", "two seconds", 1);
+    const auto settings = desktop::KeySettings::fromEnvironment();
+    ::unsetenv("ZENTHOST_KEY_PAUSE");
+    ::unsetenv("ZENTHOST_KEY_WAIT");
+    EXPECT_EQ(settings.pauseMs, 15);
+    EXPECT_EQ(settings.programWaitMs, 2000);
+    EXPECT_EQ(desktop::KeySettings::fromEnvironment().pauseMs, 0);
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// The bar's keys on a real X server: ZentroKeys clicked with xdotool on the bar's own
+// window type into zent_keyclient, a window of ours that writes down every key it
+// receives; and `zenthost --run zentlist` makes the bar list its objects. Every test
+// starts an Xvfb of its own on a free display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string which(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0)
+            return dir + "/" + program;
+    return {};
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(30ms);
+    }
+    return true;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The settings file with the given button records; every other button has none.
+std::string settingsFile(const std::map<int, std::string>& records)
+{
+    std::string s;
+    for (int i = 1; i <= 16; ++i) {
+        auto it = records.find(i);
+        s += "ZENTRKEY" + std::to_string(i) + "|" + (it != records.end() ? it->second : "N|") + "|||\n";
+    }
+    return s + "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
+}
+
+bool isModifierKeysym(const std::string& name)
+{
+    static const char* names[] = {"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Meta_L",
+                                  "Meta_R", "Super_L", "Super_R", "ISO_Level3_Shift", "ISO_Level5_Shift"};
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+// What a client's record says it received: characters as they are, Ctrl and Alt keys and
+// keys without a character as <MODS-NAME> and <NAME>; modifier keys themselves left out.
+std::string typed(const std::string& record)
+{
+    std::stringstream lines(record);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        std::stringstream fields(line);
+        std::string what, name, mods, hex;
+        fields >> what >> name >> mods >> hex;
+        if (what != "press" || isModifierKeysym(name))
+            continue;
+        std::string text;
+        for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
+            text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        const bool ctrlAlt = mods.find_first_of("CA") != std::string::npos;
+        if (!ctrlAlt && !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text != "\x7f")
+            out += text;
+        else
+            out += "<" + (ctrlAlt ? mods + "-" : std::string()) + name + ">";
+    }
+    return out;
+}
+
+// Letters of both cases, digits, symbols (those of the notation in braces) and
+// characters a US layout lacks, drawn the same way every run.
+std::pair<std::string, std::string> mixedKeys(std::size_t count)
+{
+    const std::vector<std::vector<std::string>> kinds = {
+        {"a", "b", "k", "q", "x", "z", "m", "e"},
+        {"A", "B", "K", "Q", "X", "Z", "M", "E"},
+        {"0", "1", "2", "5", "7", "9"},
+        {" ", "!", "\"", "#", "$", "&", "'", "*", ",", "-", ".", "/", ":", ";", "<", "=", ">", "?", "@", "\\", "_",
+         "`", "+", "^", "%", "~", "(", ")", "{", "}", "[", "]"},
+        {"é", "è", "à", "ç", "ñ", "ø", "å", "ß", "æ", "œ", "€", "£", "¥", "π", "Ж", "я", "漢", "字", "ü", "Ö"},
+    };
+    const std::string special = "+^%~(){}[]";
+    std::string notation, expected;
+    std::uint32_t seed = 20240611;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& kind = kinds[next() % kinds.size()];
+        const std::string& c = kind[next() % kind.size()];
+        notation += c.size() == 1 && special.find(c[0]) != std::string::npos ? "{" + c + "}" : c;
+        expected += c;
+    }
+    return {notation, expected};
+}
+
+class BarOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (which("Xvfb").empty())
+            GTEST_SKIP() << "Xvfb is not installed: these tests need a real X server";
+        if (which("xdotool").empty())
+            GTEST_SKIP() << "xdotool is not installed: it clicks the bar";
+        std::string tmpl = (fs::temp_directory_path() / "zentkeys.XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(tmpl.data()));
+        dir = tmpl;
+        fs::create_directories(dir + "/priv");
+        fs::create_directories(dir + "/run");
+        ::chmod((dir + "/run").c_str(), 0700);
+        startX();
+        ASSERT_TRUE(dpy) << "Xvfb did not start";
+    }
+
+    void TearDown() override
+    {
+        for (pid_t pid : detached)
+            ::kill(pid, SIGTERM);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            ::kill(*it, SIGTERM);
+            ::waitpid(*it, nullptr, 0);
+        }
+        if (dpy)
+            XCloseDisplay(dpy);
+        if (xvfb) {
+            ::kill(xvfb, SIGTERM);
+            ::waitpid(xvfb, nullptr, 0);
+        }
+        if (!dir.empty())
+            fs::remove_all(dir);
+    }
+
+    void startX()
+    {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        xvfb = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, dir + "/xvfb.log",
+                     false);
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty())
+            return;
+        display = ":" + number;
+        dpy = XOpenDisplay(display.c_str());
+    }
+
+    // Starts a program with the test's display and runtime directory, its output in `log`.
+    pid_t spawn(const std::vector<std::string>& args, const std::string& log, bool track = true)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            const std::string name = var.substr(0, var.find('='));
+            if (name != "DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "QT_QPA_PLATFORM" &&
+                name != "WAYLAND_DISPLAY" && name.rfind("ZENTHOST_", 0) != 0)
+                env.push_back(var);
+        }
+        if (!display.empty())
+            env.push_back("DISPLAY=" + display);
+        env.push_back("XDG_RUNTIME_DIR=" + dir + "/run");
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        std::vector<char*> argv, envp;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int err = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(err, 0) << args[0];
+        if (err == 0 && track)
+            children.push_back(pid);
+        return err == 0 ? pid : 0;
+    }
+
+    int runToEnd(const std::vector<std::string>& args, const std::string& log)
+    {
+        const pid_t pid = spawn(args, log, false);
+        int status = 0;
+        if (pid == 0 || ::waitpid(pid, &status, 0) != pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string name(Window w)
+    {
+        char* text = nullptr;
+        std::string s;
+        if (XFetchName(dpy, w, &text) && text) {
+            s = text;
+            XFree(text);
+        }
+        return s;
+    }
+
+    Window findWindow(const std::string& title, Window from = 0)
+    {
+        if (!from)
+            from = DefaultRootWindow(dpy);
+        Window r = 0, p = 0, *kids = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (XQueryTree(dpy, from, &r, &p, &kids, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) {
+                XWindowAttributes a{};
+                if (name(kids[i]) == title && XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)
+                    found = kids[i];
+                else
+                    found = findWindow(title, kids[i]);
+            }
+            if (kids)
+                XFree(kids);
+        }
+        return found;
+    }
+
+    pid_t windowPid(Window w)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        pid_t pid = 0;
+        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            if (count == 1)
+                pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+            XFree(data);
+        }
+        return pid;
+    }
+
+    Window waitForWindow(const std::string& title)
+    {
+        Window w = 0;
+        waitUntil([&] { return (w = findWindow(title)) != 0; });
+        return w;
+    }
+
+    void startBar(const std::map<int, std::string>& records)
+    {
+        std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile(records);
+        std::ofstream(dir + "/priv/Mcrolist.txt");
+        spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
+        bar = waitForWindow("Zentrova");
+        ASSERT_TRUE(bar) << "the bar did not open:\n" << readFile(dir + "/host.log");
+    }
+
+    // A client writing what it receives into a file of its own.
+    std::string startClient(const std::string& tag, bool takeFocus)
+    {
+        const std::string out = dir + "/" + tag + ".keys";
+        std::vector<std::string> args{ZENT_KEYCLIENT, "--out", out};
+        if (takeFocus)
+            args.push_back("--take-focus");
+        spawn(args, dir + "/" + tag + ".log");
+        EXPECT_TRUE(waitUntil([&] {
+            const std::string r = readFile(out);
+            return r.find("mapped") != std::string::npos && (!takeFocus || r.find("focus") != std::string::npos);
+        })) << tag << " did not come up";
+        return out;
+    }
+
+    // A left click in the middle of ZENTRKEYn, as laid out (twips / 15 = pixels).
+    void click(int n)
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        x += (150 + 420 * (n - 1) + 195) / 15;
+        y += (45 + 187) / 15;
+        ASSERT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
+                           dir + "/xdotool.log"),
+                  0);
+    }
+
+    // Waits for `expected` to arrive whole, then a moment more for anything extra.
+    std::string received(const std::string& out, const std::string& expected)
+    {
+        waitUntil([&] { return typed(readFile(out)).size() >= expected.size(); });
+        std::this_thread::sleep_for(300ms);
+        return typed(readFile(out));
+    }
+
+    std::vector<int> modifiersDown()
+    {
+        XModifierKeymap* map = XGetModifierMapping(dpy);
+        char keys[32] = {};
+        XQueryKeymap(dpy, keys);
+        std::vector<int> down;
+        for (int mod = 0; mod < 8; ++mod) {
+            if (mod == LockMapIndex || mod == Mod2MapIndex)
+                continue;  // Caps Lock and Num Lock are locks, not held keys
+            for (int k = 0; k < map->max_keypermod; ++k) {
+                const int kc = map->modifiermap[mod * map->max_keypermod + k];
+                if (kc && (keys[kc / 8] & (1 << (kc % 8))))
+                    down.push_back(kc);
+            }
+        }
+        XFreeModifiermap(map);
+        return down;
+    }
+
+    std::vector<KeySym> keyboardMapping()
+    {
+        int lo = 0, hi = 0, per = 0;
+        XDisplayKeycodes(dpy, &lo, &hi);
+        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+        std::vector<KeySym> v(syms, syms + (hi - lo + 1) * per);
+        XFree(syms);
+        return v;
+    }
+
+    std::string dir, display;
+    Display* dpy = nullptr;
+    pid_t xvfb = 0;
+    Window bar = 0;
+    std::vector<pid_t> children, detached;
+};
+
+TEST_F(BarOnX, MKeysReachTheProgramThatHadTheFocusAndTheLayoutComesBack)
+{
+    startBar({{1, "M|Zentrova 1+(ab)^c{BS}{LEFT 2}é€ß~%f"}});
+    const std::string out = startClient("client", true);
+    const auto layout = keyboardMapping();
+    click(1);
+    const std::string expected = "Zentrova 1AB<C-c><BackSpace><Left><Left>é€ß<Return><A-f>";
+    EXPECT_EQ(received(out, expected), expected);
+    EXPECT_TRUE(modifiersDown().empty());
+    EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == layout; }, 5s))
+        << "the key codes lent to é, € and ß were not given back";
+}
+
+TEST_F(BarOnX, ModifiersTheUserHoldsDoNotLeakIntoTheKeys)
+{
+    startBar({{1, "M|abc1"}});
+    const std::string out = startClient("client", true);
+    ASSERT_EQ(runToEnd({"xdotool", "keydown", "shift"}, dir + "/xdotool.log"), 0);
+    click(1);
+    EXPECT_EQ(received(out, "abc1"), "abc1");
+    EXPECT_TRUE(modifiersDown().empty());
+}
+
+TEST_F(BarOnX, AMixedStringOf500KeysArrivesExactly)
+{
+    const auto [keys, expected] = mixedKeys(500);
+    startBar({{5, "M|" + keys}});
+    const std::string out = startClient("client", true);
+    click(5);
+    EXPECT_EQ(received(out, expected), expected);
+    EXPECT_TRUE(modifiersDown().empty());
+}
+
+class StartedProgram : public BarOnX, public ::testing::WithParamInterface<bool> {};
+
+// Its window is found by _NET_WM_PID, or, without it, as the newest one since the start.
+TEST_P(StartedProgram, SKeysGoToTheStartedProgramNotToTheOneThatHadTheFocus)
+{
+    const std::string out = dir + "/started.keys";
+    const std::string program =
+        std::string(ZENT_KEYCLIENT) + " --out " + out + (GetParam() ? "" : " --no-pid");
+    startBar({{2, "S|" + program + "]Started é€ß~"}});
+    const std::string before = startClient("before", true);
+    click(2);
+    const std::string expected = "Started é€ß<Return>";
+    EXPECT_EQ(received(out, expected), expected);
+    EXPECT_EQ(typed(readFile(before)), "");
+    EXPECT_TRUE(modifiersDown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FoundBy, StartedProgram, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ByPid" : "Newest"; });
+
+TEST_F(BarOnX, ZentlistFromAnotherProcessListsTheRunningBarsObjects)
+{
+    startBar({});
+    EXPECT_EQ(runToEnd({ZENTHOST, "--run", "zentlist"}, dir + "/run.log"), 0) << readFile(dir + "/run.log");
+    EXPECT_TRUE(waitForWindow("Zentrova Objects")) << readFile(dir + "/host.log");
+}
+
+TEST_F(BarOnX, ZentlistWithNoHostRunningStartsOneThatListsTheObjects)
+{
+    std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile({});
+    std::ofstream(dir + "/priv/Mcrolist.txt");
+    EXPECT_EQ(runToEnd({ZENTHOST, "--priv", dir + "/priv", "--run", "zentlist"}, dir + "/run.log"), 0)
+        << readFile(dir + "/run.log");
+    const Window list = waitForWindow("Zentrova Objects");
+    EXPECT_TRUE(list) << readFile(dir + "/run.log");
+    if (list)
+        detached.push_back(windowPid(list));
+    EXPECT_TRUE(findWindow("Zentrova"));
+}
+
+}  // namespace
