@@ -1,5 +1,8 @@
 // The Recorder button's right-click side: viewing, editing and adding items of
 // the macro list.
+#include <algorithm>
+#include <limits>
+
 #include "bar/recorder/Recorder.h"
 #include "bar/state/BarFiles.h"
 #include "bar/state/BarPage.h"
@@ -32,6 +35,14 @@ constexpr const char* lineBreakRefused = "An item cannot hold a line break.\nNot
 bool isEmptyList(const host::Array<host::String>& list)
 {
     return list.size() == 1 && list.valueOr(1, "") == emptyMarker;
+}
+
+// Item numbers are SmallInts: a longer list counts as the largest one, so that every
+// item the dialog can name stays within range.
+host::SmallInt counted(const host::Array<host::String>& list)
+{
+    return static_cast<host::SmallInt>(
+        std::min<std::size_t>(list.size(), std::numeric_limits<host::SmallInt>::max()));
 }
 }  // namespace
 
@@ -83,18 +94,27 @@ void Recorder::showMacList()
 void Recorder::FillMacList()
 {
     const host::Array<host::String>& maclist = page_->maclist;
-    z = static_cast<host::SmallInt>(maclist.size());
+    z = counted(maclist);
+    // The view is built again after every change, and lists grow long: each line is
+    // made in one allocation, without a copy of the item first, and appended in one
+    // pass over the array, which keeps its room from the last build.
     numlist.empty();
-    numlist.setSize(maclist.size());
-    for (std::size_t i = 1; i <= maclist.size(); ++i)
-        numlist.set(i, std::to_string(i) + ") " + maclist.valueOr(i, ""));
+    static const host::String none;
+    for (std::size_t i = 1; i <= maclist.size(); ++i) {
+        const host::String number = std::to_string(i);
+        const host::String& item = maclist.isAssigned(i) ? maclist[i] : none;
+        host::String line;
+        line.reserve(number.size() + 2 + item.size());
+        line.append(number).append(") ").append(item);
+        numlist.append(std::move(line));
+    }
     listready = true;
 }
 
 void Recorder::EditMacList()
 {
     BarPage& p = *page_;
-    z = static_cast<host::SmallInt>(p.maclist.size());
+    z = counted(p.maclist);
     host::SmallInt item = 0;
     host::ViewResult asked = host_.view(itemNumberTitle, item);
     host_.sleep();

@@ -1,0 +1,119 @@
+// The settings file and the macro list file: reading and writing them as the bar
+// does, and the plain atomic write that a save is compared with.
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/RawAtomicWrite.h"
+
+namespace bench {
+namespace {
+
+constexpr const char* settingsName = "Zentrova.ini";
+constexpr const char* macrosName = "Mcrolist.txt";
+
+// A directory with a full settings file, its pictures and a macro list of `items` items.
+void prepare(const PrivDir& priv, std::size_t items)
+{
+    priv.put("button.bmp", bmp24(24, 24));
+    priv.put(settingsName, fullSettings(priv.file("button.bmp")));
+    priv.put(macrosName, macroFile(items));
+}
+
+// The bar page's open again: the settings reader with the state it starts from. The
+// macro list file is empty, so that what is measured is the settings file.
+void BM_SettingsReader(benchmark::State& state)
+{
+    PrivDir priv;
+    prepare(priv, 0);
+    OpenBar bar(priv.path());
+    if (!bar.ok())
+        return state.SkipWithError("the bar did not open");
+    host::Event::Spec spec;
+    spec.kind = host::EventKind::open;
+    for (auto _ : state) {
+        host::Event open(spec, "BARPAGE", nullptr);
+        bar.bar().page.open(open);
+        benchmark::DoNotOptimize(bar.bar().page.cmdcode);
+    }
+    if (bar.bar().page.bttnpic.valueOr(1, "").empty())
+        state.SkipWithError("the pictures were not applied");
+}
+BENCHMARK(BM_SettingsReader);
+
+void BM_SaveSettings(benchmark::State& state)
+{
+    PrivDir priv;
+    prepare(priv, 0);
+    OpenBar bar(priv.path());
+    if (!bar.ok())
+        return state.SkipWithError("the bar did not open");
+    for (auto _ : state)
+        if (!bar.bar().saveClose.saveSettings())
+            return state.SkipWithError("the save failed");
+    state.counters["bytes"] = static_cast<double>(priv.read(settingsName).size());
+}
+BENCHMARK(BM_SaveSettings)->UseRealTime();
+
+// The same bytes as the bar's save, written the plain way.
+void BM_RawAtomicWrite(benchmark::State& state)
+{
+    PrivDir priv;
+    prepare(priv, 0);
+    {
+        OpenBar bar(priv.path());
+        if (!bar.ok() || !bar.bar().saveClose.saveSettings())
+            return state.SkipWithError("the bar did not save");
+    }
+    const std::string bytes = priv.read(settingsName);
+    const bool syncDir = state.range(0) != 0;
+    for (auto _ : state)
+        if (!rawAtomicWrite(priv.file(settingsName), bytes, syncDir))
+            return state.SkipWithError("the write failed");
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_RawAtomicWrite)->ArgName("syncdir")->Arg(0)->Arg(1)->UseRealTime();
+
+void macroListSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("items")->RangeMultiplier(10)->Range(10, 100000)->Complexity(benchmark::oN);
+}
+
+// Reading the list onto the empty list, as start-up and the viewing gesture do.
+void BM_GetMacList(benchmark::State& state)
+{
+    PrivDir priv;
+    const auto items = static_cast<std::size_t>(state.range(0));
+    prepare(priv, items);
+    OpenBar bar(priv.path());
+    if (!bar.ok())
+        return state.SkipWithError("the bar did not open");
+    auto& maclist = bar.bar().page.maclist;
+    for (auto _ : state) {
+        state.PauseTiming();
+        maclist.empty();
+        maclist.setSize(1);
+        state.ResumeTiming();
+        bar.bar().page.getMacList();
+    }
+    if (maclist.size() != items)
+        return state.SkipWithError("the list was not read whole");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GetMacList)->Apply(macroListSizes);
+
+void BM_SaveMacList(benchmark::State& state)
+{
+    PrivDir priv;
+    prepare(priv, static_cast<std::size_t>(state.range(0)));
+    OpenBar bar(priv.path());
+    if (!bar.ok())
+        return state.SkipWithError("the bar did not open");
+    for (auto _ : state)
+        if (!bar.bar().saveClose.saveMacList())
+            return state.SkipWithError("the save failed");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SaveMacList)->Apply(macroListSizes)->UseRealTime();
+
+}  // namespace
+}  // namespace bench

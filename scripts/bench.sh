@@ -1,0 +1,266 @@
+#!/usr/bin/env bash
+# The performance figures, each against its baseline, taken side by side in one run
+# and printed as one table. Builds a Release tree in build-bench/, runs its own X
+# server (Xvfb on display :74 unless ZENT_BENCH_DISPLAY says otherwise) and exits 0
+# whatever the figures are; a figure that cannot be taken says so in its row.
+#
+#   scripts/bench.sh              # every figure, RUNS=10 of each
+#   RUNS=20 scripts/bench.sh
+#   scripts/bench.sh keys save    # some of: startup keys save maclists
+set -o pipefail
+export LC_ALL=C.UTF-8
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${ZENT_BENCH_BUILD:-$root/build-bench}
+display=${ZENT_BENCH_DISPLAY:-:74}
+runs=${RUNS:-10}
+((runs >= 10)) || runs=10
+
+# tools: Debian's packages, installed when missing
+need=()
+for p in hyperfine time jq xvfb x11-utils xdotool libbenchmark-dev; do
+  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
+done
+if ((${#need[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"; } >&2 ||
+    echo "bench: could not install ${need[*]}" >&2
+fi
+
+# build
+echo "bench: building in $build" >&2
+mkdir -p "$build"
+log=$build/bench-build.log
+# A machine without the project's own packages gets them from the install step first.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 ||
+  { scripts/setup.sh >>"$log" 2>&1 && cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >>"$log" 2>&1; } &&
+  cmake --build "$build" -j"$(nproc)" --target zenthost zentform zentlist zent_bench baseline_window key_logger \
+    >>"$log" 2>&1 || { echo "bench: the build failed, see $log" >&2; exit 0; }
+# The sender of the key figures exists once the desktop host delivers keys.
+cmake --build "$build" -j"$(nproc)" --target send_keys >>"$log" 2>&1 || rm -f "$build/bin/send_keys"
+bin=$build/bin
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# the X server
+export DISPLAY=$display
+if ! xdpyinfo >/dev/null 2>&1; then
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+have_x=1
+xdpyinfo >/dev/null 2>&1 || { have_x=0; echo "bench: no X server on $display" >&2; }
+export XDG_RUNTIME_DIR=$work/xdg
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+# a well-used bar's files: every button programmed, and a macro list
+priv=$work/priv
+mkdir -p "$priv"
+codes=(M E S P)
+for i in $(seq 16); do
+  c=${codes[$(((i - 1) % 4))]}
+  case $c in
+    M) cmd="%FO^{DELETE}Report$i~" ;;
+    E) cmd="xterm -title t$i" ;;
+    S) cmd="editor file$i.txt]%FO~" ;;
+    P) cmd="Script$i" ;;
+  esac
+  printf 'ZENTRKEY%d|%s|%s||Button %d: what it does, in a line|\n' "$i" "$c" "$cmd" "$i"
+done >"$priv/Zentrova.ini"
+printf 'RECORDER|Recorder.exe|%%FO^{DELETE}PDOXWIN.REC~' >>"$priv/Zentrova.ini"
+for i in $(seq 200); do
+  echo "Ctrl+F$((i % 12 + 1)) = Macro number $i: fills in the monthly report"
+done >"$priv/Mcrolist.txt"
+
+rows=()
+row() { rows+=("$(printf '%s\t' "$@")"); }
+median() {
+  sort -g | awk '{a[NR] = $1} END {if (NR == 0) exit 1; print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a + 0 == 0 || b + 0 == 0) print "n/a"; else printf "%.2f", a / b}'; }
+verdict() {
+  [ "$1" = n/a ] && return
+  awk -v r="$1" -v op="$2" -v t="$3" 'BEGIN {print ((op == "<=" ? r <= t : r >= t) ? "holds" : "does not hold")}'
+}
+
+# start-up to the bar's first paint, and peak memory
+startup() {
+  local bar="$bin/zenthost --priv $priv --exit-after-paint" base="$bin/baseline_window"
+  if ((!have_x)); then
+    row "start to first paint" "not measured: no X server" "" "" "<= 1.25 x" ""
+    row "peak memory" "not measured: no X server" "" "" "<= 1.25 x" ""
+    return
+  fi
+  if ! $bar >/dev/null 2>&1; then
+    row "start to first paint" "not measured: zenthost did not open the bar" "" "" "<= 1.25 x" ""
+    return
+  fi
+  if hyperfine -N --style none --warmup 3 --runs "$runs" --export-json "$work/startup.json" "$bar" "$base" \
+    >"$work/hyperfine.log" 2>&1; then
+    local b0 b1 r
+    b0=$(jq '.results[0].median * 1000' "$work/startup.json")
+    b1=$(jq '.results[1].median * 1000' "$work/startup.json")
+    r=$(ratio "$b0" "$b1")
+    row "start to first paint (median of $runs)" "$(printf '%.1f ms' "$b0")" "$(printf '%.1f ms' "$b1")" \
+      "$r x" "<= 1.25 x" "$(verdict "$r" "<=" 1.25)"
+  else
+    row "start to first paint" "not measured: hyperfine failed ($(tail -1 "$work/hyperfine.log"))" "" "" "<= 1.25 x" ""
+  fi
+  local m0 m1 r
+  peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
+  m0=$(for _ in $(seq "$runs"); do peak $bar; done | median)
+  m1=$(for _ in $(seq "$runs"); do peak $base; done | median)
+  r=$(ratio "$m0" "$m1")
+  row "peak memory, max RSS (median of $runs)" "$(awk -v k="$m0" 'BEGIN {printf "%.1f MiB", k / 1024}')" \
+    "$(awk -v k="$m1" 'BEGIN {printf "%.1f MiB", k / 1024}')" "$r x" "<= 1.25 x" "$(verdict "$r" "<=" 1.25)"
+}
+
+# keys into a real X client
+# Letters, digits, symbols, upper case and characters that the US layout lacks.
+keys_text() {
+  local base='The quick brown fox jumps over the lazy dog 0123456789 !@#$%^&*()_+-=[]{};:,.<>/?|~ '
+  base+='QWERTY Zentrova 42 é ü ß ñ ç ø å € λ ж '
+  local s=""
+  while ((${#s} < 500)); do s+=$base; done
+  printf '%s' "${s:0:500}"
+}
+
+# One run: the logger takes the focus, the sender types, the logger's text is compared.
+# Prints "KEYS_PER_SECOND EXACT", the rate as the logger read the keys.
+type_once() {
+  local text=$1 out=$work/typed.txt log=$work/logger.out
+  shift
+  rm -f "$out" "$log"
+  "$bin/key_logger" "$out" 10 >"$log" 2>/dev/null &
+  local logger=$!
+  for _ in $(seq 50); do grep -q ready "$log" 2>/dev/null && break; sleep 0.1; done
+  if ! grep -q ready "$log" 2>/dev/null; then
+    kill "$logger" 2>/dev/null
+    wait "$logger" 2>/dev/null
+    echo "0 0"
+    return
+  fi
+  "$@" >/dev/null 2>&1
+  sleep 0.3
+  kill "$logger" 2>/dev/null
+  wait "$logger" 2>/dev/null
+  local exact=0 us
+  [ "$(cat "$out")" = "$text" ] && exact=1
+  us=$(awk '$1 == "keys" {print $4}' "$log")
+  awk -v n="${#text}" -v us="${us:-0}" -v e="$exact" 'BEGIN {printf "%.0f %d\n", (us > 0 ? n / (us / 1e6) : 0), e}'
+}
+
+keys() {
+  local text n
+  text=$(keys_text)
+  n=${#text}
+  if ((!have_x)); then
+    row "sendKeys, keys per second" "not measured: no X server" "" "" ">= 1.0 x, exact 10/10" ""
+    return
+  fi
+  if [ ! -x "$bin/send_keys" ]; then
+    row "sendKeys, $n characters" "not measured: keys delivery not built yet" "" "" ">= 1.0 x, exact 10/10" ""
+    return
+  fi
+  # The same text in the key notation: its special characters in braces.
+  local escaped
+  escaped=$(printf '%s' "$text" | sed -e 's/[][+^%~(){}]/{&}/g')
+  local bs=() be=0 xs=() xe=0 k e
+  for _ in $(seq 10); do
+    read -r k e < <(type_once "$text" "$bin/send_keys" "$escaped")
+    bs+=("$k")
+    be=$((be + e))
+    read -r k e < <(type_once "$text" xdotool type --delay 0 -- "$text")
+    xs+=("$k")
+    xe=$((xe + e))
+  done
+  local bk xk r holds="does not hold"
+  bk=$(printf '%s\n' "${bs[@]}" | median)
+  xk=$(printf '%s\n' "${xs[@]}" | median)
+  r=$(ratio "$bk" "$xk")
+  if [ "$(verdict "$r" ">=" 1.0)" = holds ] && ((be == 10)); then holds=holds; fi
+  row "sendKeys, $n characters (median of 10)" "$(printf '%.0f' "$bk") keys/s, exact $be/10" \
+    "$(printf '%.0f' "$xk") keys/s, exact $xe/10" "$r x" ">= 1.0 x, exact 10/10" "$holds"
+}
+
+# in-process figures through Google Benchmark
+gbench() {
+  "$bin/zent_bench" --benchmark_filter="$1" --benchmark_repetitions="$2" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out_format=json \
+    --benchmark_out="$3" >/dev/null 2>"$work/gbench.log"
+}
+# Median real time of one benchmark, in ms.
+gmedian() {
+  jq -r --arg n "$2" '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median")
+    | .real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[.time_unit])' "$1" | head -1
+}
+
+save() {
+  local f=$work/save.json
+  if ! gbench '^BM_(SaveSettings|RawAtomicWrite)/' "$runs" "$f"; then
+    row "one save" "not measured: $(tail -1 "$work/gbench.log")" "" "" "<= 1.5 x" ""
+    return
+  fi
+  local b r0 r1
+  b=$(gmedian "$f" BM_SaveSettings/real_time)
+  r0=$(gmedian "$f" BM_RawAtomicWrite/syncdir:0/real_time)
+  r1=$(gmedian "$f" BM_RawAtomicWrite/syncdir:1/real_time)
+  local r
+  r=$(ratio "$b" "$r0")
+  row "one save of the settings (median of $runs)" "$(printf '%.2f ms' "$b")" \
+    "$(printf '%.2f ms' "$r0") (write, fsync, rename)" "$r x" "<= 1.5 x" "$(verdict "$r" "<=" 1.5)"
+  r=$(ratio "$b" "$r1")
+  row "  the same, baseline also syncing the folder" "$(printf '%.2f ms' "$b")" \
+    "$(printf '%.2f ms' "$r1") (+ fsync of the folder)" "$r x" "<= 1.5 x" "$(verdict "$r" "<=" 1.5)"
+}
+
+maclists() {
+  local f=$work/maclist.json
+  if ! gbench '^BM_(GetMacList|SaveMacList|FillMacList)/items:(10000|100000)' "$runs" "$f"; then
+    row "macro list of 100,000 items" "not measured: $(tail -1 "$work/gbench.log")" "" "" "<= 50 ms, 10x <= 12x" ""
+    return
+  fi
+  local what name suffix t1 t0 r ok
+  for what in "read:GetMacList:" "write:SaveMacList:/real_time" "build the view:FillMacList:"; do
+    IFS=: read -r label name suffix <<<"$what"
+    t1=$(gmedian "$f" "BM_$name/items:100000$suffix")
+    t0=$(gmedian "$f" "BM_$name/items:10000$suffix")
+    r=$(ratio "$t1" "$t0")
+    ok=$(awk -v t="$t1" -v r="$r" 'BEGIN {print (t <= 50 && r <= 12) ? "holds" : "does not hold"}')
+    row "macro list, $label: 100,000 items (10,000)" "$(printf '%.2f ms' "$t1")" "$(printf '%.2f ms' "$t0")" \
+      "$r x for 10x" "<= 50 ms, <= 12 x" "$ok"
+  done
+}
+
+for part in ${*:-startup keys save maclists}; do
+  case $part in
+    startup | keys | save | maclists) echo "bench: $part" >&2; $part ;;
+    *) echo "bench: no figure \"$part\"" >&2 ;;
+  esac
+done
+
+{
+  printf 'figure\tZentrova\tbaseline\tratio\ttarget\tresult\n'
+  printf '%s\n' "${rows[@]}"
+} | awk -F'\t' '
+  { for (i = 1; i <= 6; i++) { c[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NR }
+  END {
+    for (r = 1; r <= n; r++) {
+      line = "|"
+      for (i = 1; i <= 6; i++) line = line sprintf(" %-" w[i] "s |", c[r, i])
+      print line
+      if (r > 1) continue
+      line = "|"
+      for (i = 1; i <= 6; i++) { d = ""; for (k = 0; k < w[i] + 2; k++) d = d "-"; line = line d "|" }
+      print line
+    }
+  }'
+exit 0
