@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -14,6 +15,58 @@ namespace desktop {
 
 namespace {
 
+// The SpeedBar's pictures, drawn here: looking the style's icons up in the icon theme
+// costs a noticeable part of the host's start-up.
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return QIcon(pm);
+}
+
+QIcon openIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setPen(QColor(120, 90, 20));
+        p.setBrush(QColor(240, 200, 90));
+        p.drawRect(3, 7, 18, 13);
+        p.drawRect(3, 5, 8, 3);
+    });
+}
+
+QIcon runIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 30, 30));
+        const QPointF tri[] = {{7, 4}, {20, 12}, {7, 20}};
+        p.drawPolygon(tri, 3);
+    });
+}
+
+QIcon exitIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(170, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(6, 6, 18, 18);
+        p.drawLine(18, 6, 6, 18);
+    });
+}
+
+QIcon formIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.setPen(Qt::black);
+        p.setBrush(QColor(192, 192, 192));
+        p.drawRect(2, 8, 20, 8);
+        p.setBrush(QColor(0, 0, 128));
+        p.drawRect(2, 8, 20, 2);
+    });
+}
+
 // An iconized form: its title under a small picture; a double-click restores it.
 class FormIcon : public QToolButton {
 public:
@@ -21,7 +74,7 @@ public:
         : QToolButton(parent), restore_(std::move(restore))
     {
         setText(title);
-        setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+        setIcon(formIcon());
         setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         setAutoRaise(true);
         setFixedSize(96, 64);
@@ -57,9 +110,9 @@ HostWindow::HostWindow()
     speedBar->setObjectName("SpeedBar");
     speedBar->setMovable(false);
     speedBar->setIconSize(QSize(24, 24));
-    openForm->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    runScript->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    exit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    openForm->setIcon(openIcon());
+    runScript->setIcon(runIcon());
+    exit->setIcon(exitIcon());
     speedBar->addAction(openForm);
     speedBar->addAction(runScript);
     speedBar->addAction(exit);
