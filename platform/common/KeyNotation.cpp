@@ -183,9 +183,17 @@ private:
             }
             const std::uint8_t mods = held | pending;
             if (ch == '(') {
+                // Each group is a level of recursion: the bound keeps a long run of "("
+                // in a damaged command from overflowing the stack.
+                if (depth_ == maxGroupDepth)
+                    return fail(KeyErrorKind::GroupsTooDeep, i_,
+                                "groups nested more than " + std::to_string(maxGroupDepth) + " deep");
                 const std::size_t open = i_++;
                 const std::size_t before = out_.size();
-                if (!sequence(mods, open))
+                ++depth_;
+                const bool closed = sequence(mods, open);
+                --depth_;
+                if (!closed)
                     return false;
                 ++i_;
                 if (pending && out_.size() == before)
@@ -272,6 +280,7 @@ private:
 
     const std::u32string& c_;
     std::size_t i_ = 0;
+    int depth_ = 0;
     std::vector<KeyStroke> out_;
     KeyError error_{};
 };

@@ -47,6 +47,7 @@ enum class KeyErrorKind {
     DoubledModifier,     // a modifier already held for that key
     ModifierWithoutKey,  // a modifier at the end, before ")" or before "()"
     TooManyKeys,         // above maxKeyStrokes in all
+    GroupsTooDeep,       // groups inside groups, above maxGroupDepth
 };
 
 struct KeyError {
@@ -62,6 +63,7 @@ struct ParsedKeys {
 
 inline constexpr int maxKeyRepeat = 1000;
 inline constexpr std::size_t maxKeyStrokes = 20000;
+inline constexpr int maxGroupDepth = 100;
 
 // Reads a key string in UTF-8.
 ParsedKeys parseKeys(std::string_view text);

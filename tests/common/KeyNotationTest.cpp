@@ -137,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OverlongUtf8", "a\xc0\xafz", KeyErrorKind::BadText, 1},
         ErrorCase{"PositionAfterNonAscii", "€€{FOO}", KeyErrorKind::UnknownKey, 3},
         ErrorCase{"TooManyKeysInAll", tooMany(), KeyErrorKind::TooManyKeys,
-                  (platform::maxKeyStrokes / platform::maxKeyRepeat) * 8}),
+                  (platform::maxKeyStrokes / platform::maxKeyRepeat) * 8},
+        // A damaged command of nothing but "(" once overflowed the stack.
+        ErrorCase{"GroupsTooDeep", std::string(100000, '('), KeyErrorKind::GroupsTooDeep,
+                  static_cast<std::size_t>(platform::maxGroupDepth)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

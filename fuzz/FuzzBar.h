@@ -1,0 +1,106 @@
+// What the fuzz targets share: the bar linked in and run by the scripted host, in
+// one private directory that every input finds empty.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "bar/Bar.h"
+#include "platform/sim/SimHost.h"
+
+namespace zent_fuzz {
+
+// A finding: libFuzzer keeps the input that led here.
+[[noreturn]] inline void fail(const std::string& why, const std::string& transcript)
+{
+    std::cerr << "finding: " << why << "\ntranscript:\n" << transcript << std::flush;
+    std::abort();
+}
+
+class PrivateDir {
+public:
+    PrivateDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zentfuzz.XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            fail("cannot make a private directory", "");
+        base_ = tmpl;
+        path_ = base_ + "/priv";
+        std::filesystem::create_directory(path_);
+    }
+    ~PrivateDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(base_, ec);
+    }
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+
+    void clean()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            std::filesystem::remove_all(entry.path());
+    }
+    void put(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(path_ + "/" + name, std::ios::binary) << content;
+    }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(path_ + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The bar made in process. The plug-in folder holds nothing but the private
+    // directory, and a scenario writes only inside that, so `run` loads nothing.
+    sim::SimConfig config() const
+    {
+        sim::SimConfig c;
+        c.privDir = path_;
+        c.pluginDir = base_;
+        c.formFactory = [] { return std::make_unique<bar::ZentForm>(); };
+        return c;
+    }
+
+private:
+    std::string base_, path_;
+};
+
+// Transcript lines are compact JSON, so a kind of line is found by its start.
+inline std::size_t countLines(const std::string& transcript, const std::string& ev, std::size_t until = std::string::npos)
+{
+    const std::string key = "{\"ev\":\"" + ev + "\"";
+    std::size_t n = 0;
+    for (std::size_t at = transcript.find(key); at < until && at != std::string::npos; at = transcript.find(key, at + 1))
+        ++n;
+    return n;
+}
+
+// A settings file as the bar writes it, every button unprogrammed.
+inline std::string plainSettings()
+{
+    std::string s;
+    for (int i = 1; i <= 16; ++i)
+        s += "ZENTRKEY" + std::to_string(i) + "|N||||\n";
+    return s + "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
+}
+
+// A 2 × 2 picture in a 24-bit BMP file, for records that name "pic.bmp".
+inline std::string tinyBmp()
+{
+    const unsigned char bytes[] = {
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+        0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,
+    };
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+}  // namespace zent_fuzz

@@ -1,0 +1,108 @@
+// The host's script socket under abuse that its own tests leave out: peers that never
+// finish a request, and a burst of proper requests at once. The host keeps serving,
+// runs every script it took exactly once, and never one inside another.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+#include <future>
+
+#include "platform/desktop/ScriptSocket.h"
+
+namespace {
+
+using desktop::RunRequest;
+using desktop::ScriptSocket;
+
+class ScriptSocketAbuse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.path().toStdString() + "/zenthost.sock";
+        socket = std::make_unique<ScriptSocket>([this](const std::string& script) { run(script); }, path);
+        ASSERT_TRUE(socket->listening());
+    }
+    // A script that shows a dialog runs the event loop while it runs.
+    void run(const std::string& script)
+    {
+        inside = inside || running;
+        running = true;
+        ran.push_back(script);
+        QTest::qWait(20);
+        running = false;
+    }
+    int connectTo() const
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    // Proper requests from threads of their own, while the host's event loop runs here.
+    std::vector<RunRequest> ask(int clients, const std::string& script)
+    {
+        std::vector<std::future<RunRequest>> pending;
+        for (int i = 0; i < clients; ++i)
+            pending.push_back(std::async(std::launch::async, [&] { return desktop::requestRun(path, script); }));
+        std::vector<RunRequest> answers;
+        for (auto& f : pending) {
+            while (f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                QTest::qWait(5);
+            answers.push_back(f.get());
+        }
+        QTest::qWait(200);
+        return answers;
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+    std::vector<std::string> ran;
+    bool running = false, inside = false;
+    std::unique_ptr<ScriptSocket> socket;
+};
+
+TEST_F(ScriptSocketAbuse, PeersThatNeverFinishARequestAreDroppedInTime)
+{
+    const int silent = connectTo();
+    const int halfway = connectTo();
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(halfway, 0);
+    ::send(halfway, "run zentl", 9, MSG_NOSIGNAL);
+    QTest::qWait(static_cast<int>(ScriptSocket::requestTimeout.count()) + 1000);
+    char c;
+    EXPECT_EQ(::recv(silent, &c, 1, MSG_DONTWAIT), 0) << "the host hung up on the silent peer";
+    EXPECT_EQ(::recv(halfway, &c, 1, MSG_DONTWAIT), 0) << "the host hung up on the peer that stopped half-way";
+    ::close(silent);
+    ::close(halfway);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Taken});
+}
+
+TEST_F(ScriptSocketAbuse, BurstOfRequestsRunsEachTakenScriptOnceAndOneAtATime)
+{
+    const std::vector<RunRequest> answers = ask(40, "zentlist");
+    const auto taken = static_cast<std::size_t>(std::count(answers.begin(), answers.end(), RunRequest::Taken));
+    EXPECT_GE(taken, 1u);
+    EXPECT_EQ(ran.size(), taken) << "every script taken runs, and only those";
+    EXPECT_FALSE(inside) << "a script started while another ran";
+    for (const std::string& script : ran)
+        EXPECT_EQ(script, "zentlist");
+
+    ran.clear();
+    EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Taken}) << "the host still serves";
+    EXPECT_EQ(ran.size(), 1u);
+}
+
+}  // namespace
