@@ -17,16 +17,8 @@ runs=${RUNS:-10}
 ((runs >= 10)) || runs=10
 
 # tools: Debian's packages, installed when missing
-need=()
-for p in hyperfine time jq xvfb x11-utils xdotool libbenchmark-dev; do
-  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
-done
-if ((${#need[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"; } >&2 ||
-    echo "bench: could not install ${need[*]}" >&2
-fi
+scripts/install-packages.sh hyperfine time jq xvfb x11-utils xdotool libbenchmark-dev >&2 ||
+  echo "bench: could not install every tool" >&2
 
 # build
 echo "bench: building in $build" >&2
