@@ -48,13 +48,16 @@ void* entryPoint(const std::string& dir, const std::string& name, const char* sy
 
 }  // namespace
 
-std::string programDirectory()
+std::string programPath()
 {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return ".";
-    std::string path(buf, static_cast<std::size_t>(n));
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("/proc/self/exe");
+}
+
+std::string programDirectory()
+{
+    std::string path = programPath();
     auto slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }

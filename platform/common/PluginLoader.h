@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// The folder of the running program, where the plug-ins are installed beside it.
+// The running program's own file, and its folder, where the plug-ins are installed beside it.
+std::string programPath();
 std::string programDirectory();
 
 // Loads lib<name>.so from `dir`; null with a reason in `error` when it cannot.

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/PluginLoader.h"
+
 extern char** environ;
 
 namespace desktop {
@@ -380,6 +382,26 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
     return RunRequest::Taken;
 }
 
+namespace {
+
+// The exit status once a host took the script or refused it; nothing while no host listens.
+std::optional<int> handOver(const std::string& path, const std::string& script)
+{
+    std::string why;
+    switch (requestRun(path, script, &why)) {
+    case RunRequest::Taken:
+        return 0;
+    case RunRequest::Refused:
+        std::cerr << "zenthost: " << why << "\n";
+        return 1;
+    case RunRequest::NoHost:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int> runInHost(int argc, char** argv)
 {
     int at = -1;
@@ -399,15 +421,8 @@ std::optional<int> runInHost(int argc, char** argv)
         std::cerr << "zenthost: " << why << "\n";
         return 1;
     }
-    switch (requestRun(path, script, &why)) {
-    case RunRequest::Taken:
-        return 0;
-    case RunRequest::Refused:
-        std::cerr << "zenthost: " << why << "\n";
-        return 1;
-    case RunRequest::NoHost:
-        break;
-    }
+    if (auto status = handOver(path, script))
+        return *status;
 
     // No host: start one with the other options, in a session of its own so that it
     // outlives this process, and hand it the script once it listens.
@@ -420,9 +435,7 @@ std::optional<int> runInHost(int argc, char** argv)
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     // The program itself by its real path, so that the host is named as it is.
-    std::string self(4096, '\0');
-    const ssize_t len = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-    self = len > 0 ? self.substr(0, static_cast<std::size_t>(len)) : std::string("/proc/self/exe");
+    const std::string self = platform::programPath();
     pid_t host = 0;
     const int err = ::posix_spawn(&host, self.c_str(), nullptr, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
@@ -439,15 +452,8 @@ std::optional<int> runInHost(int argc, char** argv)
                       << "\n";
             return 1;
         }
-        switch (requestRun(path, script, &why)) {
-        case RunRequest::Taken:
-            return 0;
-        case RunRequest::Refused:
-            std::cerr << "zenthost: " << why << "\n";
-            return 1;
-        case RunRequest::NoHost:
-            break;
-        }
+        if (auto status = handOver(path, script))
+            return *status;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::cerr << "zenthost: the host started for the script does not answer\n";
