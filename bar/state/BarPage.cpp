@@ -16,20 +16,23 @@ void BarPage::bind(host::HandlerTable& handlers)
     handlers.on("BARPAGE", host::EventKind::mouseRightDouble, [this](host::Event& e) { mouseRightDouble(e); });
 }
 
+host::UIObject BarPage::saveIndicator()
+{
+    host::UIObject minchar;
+    minchar.attach(host_, "MINIMBTN.MINCHAR");
+    return minchar;
+}
+
 void BarPage::recordButtonChange()
 {
     btnsaved = false;
-    host::UIObject minchar;
-    if (minchar.attach(host_, "MINIMBTN.MINCHAR"))
-        minchar.setVisible(false);
+    saveIndicator().setVisible(false);
 }
 
 void BarPage::recordMacroChange()
 {
     macsaved = false;
-    host::UIObject minchar;
-    if (minchar.attach(host_, "MINIMBTN.MINCHAR"))
-        minchar.setVisible(false);
+    saveIndicator().setVisible(false);
 }
 
 // Records are matched to buttons by their place in the file; a record that does not

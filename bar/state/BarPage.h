@@ -38,6 +38,8 @@ public:
     // save indicator uncovers the disk.
     void recordButtonChange();
     void recordMacroChange();
+    // MINIMBTN's MINCHAR: shown while nothing is unsaved, hidden to uncover the disk.
+    host::UIObject saveIndicator();
 
     std::optional<host::PropValue> variable(const host::String& name) const;
 

@@ -40,9 +40,7 @@ void MinimBtn::pushButton(host::Event& event)
         saveClose_.saveMacList();
     // Each writer shows the indicator when it succeeds; it may only stay shown
     // when both files are saved.
-    host::UIObject minchar;
-    if (!minchar.attach(host_, "MINIMBTN.MINCHAR"))
-        return;
+    host::UIObject minchar = page_.saveIndicator();
     if (page_.btnsaved && page_.macsaved)
         minchar.setVisible(true);
     else if (minchar.visible())

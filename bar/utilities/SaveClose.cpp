@@ -85,9 +85,7 @@ bool SaveClose::saveSettings()
         return false;
     }
     p.btnsaved = true;
-    host::UIObject minchar;
-    if (minchar.attach(host_, "MINIMBTN.MINCHAR"))
-        minchar.setVisible(true);
+    p.saveIndicator().setVisible(true);
     return true;
 }
 
@@ -106,9 +104,7 @@ bool SaveClose::saveMacList()
         return false;
     }
     p.macsaved = true;
-    host::UIObject minchar;
-    if (minchar.attach(host_, "MINIMBTN.MINCHAR"))
-        minchar.setVisible(true);
+    p.saveIndicator().setVisible(true);
     return true;
 }
 
