@@ -234,6 +234,7 @@ struct XKeys::Impl {
     QTimer restoreTimer;
     Window lastForeign = 0;  // the other program's window that had the focus last
     bool sending = false;
+    bool stopped = false;  // asked to stop the send in progress
 
     XkbDescPtr xkb = nullptr;
     unsigned locked = 0, baseMods = 0;
@@ -808,6 +809,7 @@ struct XKeys::Impl {
             return fail("the keyboard has no spare key code for the characters its layout lacks");
 
         sending = true;
+        stopped = false;
         restoreTimer.stop();
         releaseUserModifiers(wait);
         aimFocus();
@@ -829,6 +831,10 @@ struct XKeys::Impl {
                 break;
             }
             for (; i < end; ++i) {
+                if (stopped) {
+                    ok = fail("the typing was stopped after key " + std::to_string(i));
+                    break;
+                }
                 const Plan p = plan(strokes[i]);
                 std::optional<Press> press = find(p);
                 // A lock key typed by the strokes may have changed what the layout gives.
@@ -860,7 +866,7 @@ struct XKeys::Impl {
         for (Spare& s : spares)
             s.used = std::max(s.used, Clock::now());
         if (!spares.empty())
-            restoreTimer.start(restoreDelayMs);
+            restoreTimer.start(stopped ? 0 : restoreDelayMs);
         drain();
         return ok;
     }
@@ -927,6 +933,20 @@ const std::string& XKeys::whyNot() const { return d_->why; }
 bool XKeys::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait, std::string* why)
 {
     return d_->send(strokes, pauseMs, wait, why);
+}
+
+void XKeys::stop()
+{
+    if (!d_->dpy)
+        return;
+    if (d_->sending) {
+        d_->stopped = true;
+        d_->hold(0);
+        XSync(d_->dpy, False);
+        return;
+    }
+    d_->restoreTimer.stop();
+    d_->restoreSpares();
 }
 
 void XKeys::programStarting() { d_->programStarting(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/common/KeyNotation.h"
+#include "platform/desktop/keys/KeySender.h"
 
 namespace desktop {
 
@@ -23,23 +24,20 @@ struct KeySettings {
     static KeySettings fromEnvironment();
 };
 
-class XKeys {
+class XKeys : public KeySender {
 public:
-    // Waits `ms` milliseconds while the host keeps running.
-    using Wait = std::function<void(int ms)>;
-
     // The X display the host's own windows are on: Qt's under X11, $DISPLAY under
     // Wayland; no connection on other Qt platforms.
     XKeys();
     // The display by name, such as ":72".
     explicit XKeys(const std::string& display);
-    ~XKeys();
+    ~XKeys() override;
     XKeys(const XKeys&) = delete;
     XKeys& operator=(const XKeys&) = delete;
 
-    bool connected() const;
-    // Why there is no connection, for the log.
-    const std::string& whyNot() const;
+    bool connected() const override;
+    const std::string& whyNot() const override;
+    const char* name() const override { return "X Test"; }
 
     // Types `strokes` into the window that has the focus; when the focus is on one of
     // the host's own windows, into the other program's window that had it last, if one
@@ -48,7 +46,8 @@ public:
     // typed through a spare key code that holds it for the moment. False, with nothing
     // sent, when the keyboard cannot type the strokes (no spare key code, no Alt key).
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
-              std::string* why = nullptr);
+              std::string* why) override;
+    void stop() override;
 
     // Before a program starts: notes the windows already there.
     void programStarting();
