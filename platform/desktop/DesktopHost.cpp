@@ -284,7 +284,11 @@ bool DesktopHost::execute(const String& commandLine)
         started = platform::linux_host::startProgram(*argv, &why, &pid);
     }
     if (!started) {
-        qWarning().noquote() << "could not start" << q(commandLine) << (why.empty() ? "" : ":") << q(why);
+        // The bar does not look at why; the person at the desktop is told on the
+        // status line, over whatever the bar put there.
+        const QString reason = "Could not start " + q(commandLine) + (why.empty() ? "" : ": " + q(why));
+        qWarning().noquote() << reason;
+        window_.setStatus(reason);
         return false;
     }
     keys_->programStarted(pid);

@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace desktop {
 
@@ -40,7 +41,11 @@ public:
     {
         setWindowTitle(title);
         auto* layout = new QVBoxLayout(this);
-        edit = new QLineEdit(value, this);
+        edit = new QLineEdit(this);
+        // Answers of any length come back whole: the line's own limit would cut them
+        // (and a longer preset) at 32,767 characters without a word.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->setText(value);
         edit->setObjectName(valueEditName);
         edit->setMinimumWidth(320);
         error = new QLabel(this);

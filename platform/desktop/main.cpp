@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -73,6 +76,52 @@ int playScenario(QApplication& app, const QString& file, QString priv, const QSt
     if (temporary)
         std::filesystem::remove_all(priv.toStdString());
     return status;
+}
+
+// The picture whole at `file`, or false with the reason. A regular file (or none) is
+// written beside itself and renamed into place once every byte is down; a device or a
+// pipe, which cannot be replaced, is written in place with every write checked.
+bool saveScreenshot(const QPixmap& shot, const QString& file, QString* why)
+{
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (!shot.save(&png, "PNG")) {
+        *why = "the picture could not be made";
+        return false;
+    }
+    const QByteArray& bytes = png.data();
+    // Unbuffered, so that a short write shows in write()'s count: a buffer flushed
+    // onto a full disk is not reliably reported.
+    auto writeAll = [&](QFileDevice& out) {
+        const qint64 written = out.write(bytes);
+        if (written == bytes.size())
+            return true;
+        *why = written < 0 ? out.errorString()
+                           : QString("only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
+        return false;
+    };
+    const QFileInfo target(file);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            *why = out.errorString();
+            return false;
+        }
+        return writeAll(out);
+    }
+    QSaveFile out(file);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *why = out.errorString();
+        return false;
+    }
+    if (!writeAll(out))
+        return false;  // the temporary file goes with `out`
+    if (!out.commit()) {
+        *why = out.errorString();
+        return false;
+    }
+    return true;
 }
 
 // Quits after the first paint of a form's window has been flushed to the screen.
@@ -176,14 +225,23 @@ int main(int argc, char** argv)
         });
     }
     QTimer::singleShot(0, &host, [&] {
-        if (!host.openForm("zentform", &error))
+        if (!host.openForm("zentform", &error)) {
+            // A picture of an empty desktop is no picture of the bar.
+            if (!screenshot.isEmpty()) {
+                std::cerr << "zenthost: could not open the bar: " << error.toStdString() << "\n";
+                QApplication::exit(1);
+                return;
+            }
             desktop::showBox(&host.window(), desktop::DialogKind::Stop, "Zentrova", "Could not open the bar:\n" + error);
+        }
         if (screenshot.isEmpty())
             return;
         QTimer::singleShot(1500, &host, [&] {
             QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-            if (!shot.save(screenshot, "PNG")) {
-                std::cerr << "zenthost: cannot write " << screenshot.toStdString() << "\n";
+            QString why;
+            if (!saveScreenshot(shot, screenshot, &why)) {
+                std::cerr << "zenthost: cannot write " << screenshot.toStdString() << ": " << why.toStdString() << "\n";
+                host.closeAll();
                 QApplication::exit(1);
                 return;
             }

@@ -2,6 +2,8 @@
 // pictures, the file browser, programs, and the bar opened in a real window.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -72,6 +74,23 @@ TEST_F(DesktopHostTest, ValueDialogsKeepTheValueOnCancelAndTellABlankNumber)
     EXPECT_TRUE(r.blank);
     EXPECT_EQ(top, 1584);
     EXPECT_EQ(seen, (std::vector<std::string>{"Message..", "Message..", "Set new y coord for Bar"}));
+}
+
+TEST_F(DesktopHostTest, ValueDialogKeepsTextsOfAnyLengthWhole)
+{
+    const std::string preset(70000, 'p'), typed(40000, 't');
+    answerWith([](QDialog& d, DialogKind) { d.accept(); });
+    host::String text = preset;
+    EXPECT_FALSE(host->view("Message..", text).cancelled);
+    EXPECT_EQ(text.size(), preset.size()) << "a long preset accepted untouched stays whole";
+
+    answerWith([&](QDialog& d, DialogKind) {
+        d.findChild<QLineEdit*>(desktop::valueEditName)->setText(QString::fromStdString(typed));
+        d.accept();
+    });
+    host->view("Message..", text);
+    EXPECT_EQ(text.size(), typed.size());
+    EXPECT_TRUE(text == typed);
 }
 
 TEST_F(DesktopHostTest, NumberDialogRefusesWhatDoesNotFitAndStaysOpen)
@@ -152,13 +171,31 @@ TEST_F(DesktopHostTest, ExecuteStartsARealProgramWithoutAShell)
         QThread::msleep(10);
     EXPECT_TRUE(std::filesystem::exists(out));
 
-    EXPECT_FALSE(host->execute("no-such-program-zentrova"));
     EXPECT_FALSE(host->execute(""));
-    EXPECT_FALSE(host->execute("touch 'unclosed"));
     // No shell: ";" is an ordinary character, so nothing after it runs.
     EXPECT_TRUE(host->execute("true ; touch '" + path("second") + "'"));
     QThread::msleep(100);
     EXPECT_FALSE(std::filesystem::exists(path("second")));
+}
+
+TEST_F(DesktopHostTest, AProgramThatCannotStartIsToldOnTheStatusLine)
+{
+    std::filesystem::create_directory(path("folder"));
+    std::ofstream(path("plain")) << "echo not executable\n";
+    ::chmod(path("plain").c_str(), 0644);
+    struct Case {
+        std::string commandLine, reason;
+    };
+    for (const Case& c : {Case{"no-such-program-zentrova", "is not found on PATH"},
+                          Case{"'" + path("folder") + "'", "is a directory"},
+                          Case{"'" + path("plain") + "' x", "Permission denied"},
+                          Case{"touch 'unclosed", "is never closed"}}) {
+        host->message("Start a program");  // the bar's own status comes first
+        EXPECT_FALSE(host->execute(c.commandLine)) << c.commandLine;
+        const std::string status = host->window().status().toStdString();
+        EXPECT_EQ(status.rfind("Could not start " + c.commandLine + ": ", 0), 0u) << status;
+        EXPECT_NE(status.find(c.reason), std::string::npos) << status;
+    }
 }
 
 TEST_F(DesktopHostTest, DrivesAndResourcesComeFromTheSystem)

@@ -22,13 +22,8 @@ cleanup() {
 host_pid=""
 trap cleanup EXIT
 
-# A display of our own, whatever number is free.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/own_display.sh"
+own_display "$work"
 
 priv="$work/priv"
 mkdir "$priv"
