@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 
 namespace platform {
@@ -61,6 +62,19 @@ std::string programDirectory()
     auto slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
+
+namespace {
+
+std::string besideProgram(const char* relative)
+{
+    return (std::filesystem::path(programDirectory()) / relative).lexically_normal().string();
+}
+
+}  // namespace
+
+std::string pluginDirectory() { return besideProgram(ZENT_PLUGIN_RELDIR); }
+
+std::string dataDirectory() { return besideProgram(ZENT_DATA_RELDIR); }
 
 std::unique_ptr<host::FormDocument> loadForm(const std::string& dir, const std::string& name, std::string& error)
 {

@@ -8,9 +8,15 @@
 
 namespace platform {
 
-// The running program's own file, and its folder, where the plug-ins are installed beside it.
+// The running program's own file and its folder.
 std::string programPath();
 std::string programDirectory();
+
+// The plug-ins' folder and the shared files' folder, found from the program's own
+// folder as they are laid out on install (bin/, lib/zentrova/, share/zentrova/), so
+// that the build tree, an installed prefix and an unpacked package all run.
+std::string pluginDirectory();
+std::string dataDirectory();
 
 // Loads lib<name>.so from `dir`; null with a reason in `error` when it cannot.
 std::unique_ptr<host::FormDocument> loadForm(const std::string& dir, const std::string& name, std::string& error);

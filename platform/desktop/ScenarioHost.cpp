@@ -3,11 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <QTest>
 #include <QToolButton>
 
 #include "platform/desktop/Dialogs.h"
@@ -49,6 +50,37 @@ Qt::Key qtKey(const std::string& name)
     };
     auto it = named.find(name);
     return it == named.end() ? Qt::Key_unknown : it->second;
+}
+
+// Gestures go to the widget itself, as a person's would after Qt found the widget under
+// the pointer; no test library is needed to replay them.
+void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at)
+{
+    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void clickMouse(QWidget* w, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at)
+{
+    QPointer<QWidget> alive(w);
+    sendMouse(w, QEvent::MouseButtonPress, button, mods, at);
+    if (alive)
+        sendMouse(w, QEvent::MouseButtonRelease, button, mods, at);
+}
+
+void clickKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    QPointer<QWidget> alive(w);
+    QString text = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key)).toLower() : QString();
+    if (mods & Qt::ShiftModifier)
+        text = text.toUpper();
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    if (!alive)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
 }
 
 bool& stuckDialog()
@@ -115,7 +147,7 @@ void ScenarioHost::perform(const Gesture& g)
     if (g.index == 0) {
         if (g.name == "key") {
             view_->setKeyTarget(0);
-            QTest::keyClick(view_->window(), qtKey(g.keyName), qtModifiers(g.mods));
+            clickKey(view_->window(), qtKey(g.keyName), qtModifiers(g.mods));
         } else {
             SimHost::perform(g);
         }
@@ -129,10 +161,12 @@ void ScenarioHost::perform(const Gesture& g)
     }
     auto mods = qtModifiers(g.mods);
     if (g.name == "click") {
-        QTest::mouseClick(w, Qt::LeftButton, mods, at);
+        clickMouse(w, Qt::LeftButton, mods, at);
     } else if (g.name == "rclick") {
-        QTest::mousePress(w, Qt::RightButton, mods, at);
-        QTest::mouseRelease(w, Qt::RightButton, mods, g.outside ? QPoint(-10, -10) : at);
+        QPointer<QWidget> alive(w);
+        sendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, mods, at);
+        if (alive)
+            sendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, mods, g.outside ? QPoint(-10, -10) : at);
     } else if (g.name == "rdouble") {
         QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, mods);
         QApplication::sendEvent(w, &dbl);
@@ -146,7 +180,7 @@ void ScenarioHost::perform(const Gesture& g)
         QApplication::sendEvent(w, &leave);
     } else if (g.name == "key") {
         view_->setKeyTarget(g.index);
-        QTest::keyClick(view_->window(), qtKey(g.keyName), mods);
+        clickKey(view_->window(), qtKey(g.keyName), mods);
     }
 }
 
@@ -155,7 +189,14 @@ void ScenarioHost::minimizeCommand() { SimHost::minimizeCommand(); }
 void ScenarioHost::restoreCommand()
 {
     if (QToolButton* icon = view_->icon())
-        QTest::mouseDClick(icon, Qt::LeftButton);
+    {
+        QPointer<QWidget> alive(icon);
+        clickMouse(icon, Qt::LeftButton, {}, icon->rect().center());
+        if (alive)
+            sendMouse(icon, QEvent::MouseButtonDblClick, Qt::LeftButton, {}, icon->rect().center());
+        if (alive)
+            sendMouse(icon, QEvent::MouseButtonRelease, Qt::LeftButton, {}, icon->rect().center());
+    }
 }
 
 void ScenarioHost::closeCommand() { view_->window()->close(); }

@@ -68,7 +68,7 @@ int playScenario(QApplication& app, const QString& file, QString priv, const QSt
     window.show();
     int status = 2;
     QTimer::singleShot(0, &app, [&] {
-        sim::SimConfig config{QDir(priv).absolutePath().toStdString(), platform::programDirectory()};
+        sim::SimConfig config{QDir(priv).absolutePath().toStdString(), platform::pluginDirectory()};
         status = desktop::runDesktopScenario(text.str(), config, window, pictures, std::cout);
         app.quit();
     });
@@ -185,8 +185,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    QString programDir = QString::fromStdString(platform::programDirectory());
-    QString pictures = QDir(programDir + "/pictures").exists() ? programDir + "/pictures" : QString(ZENT_PICTURE_DIR);
+    QString pluginDir = QString::fromStdString(platform::pluginDirectory());
+    QString pictures = QString::fromStdString(platform::dataDirectory()) + "/pictures";
     if (!scenario.isEmpty())
         return playScenario(app, scenario, priv, pictures);
 
@@ -198,8 +198,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    desktop::DesktopOptions options{QDir(priv).absolutePath(), programDir,
-                                    {programDir, defaultPrivDir() + "/../scripts"}, pictures};
+    desktop::DesktopOptions options{QDir(priv).absolutePath(), pluginDir,
+                                    {pluginDir, defaultPrivDir() + "/../scripts"}, pictures};
     desktop::DesktopHost host(options);
 
     QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
             priv.pop_back();
     }
 
-    sim::SimConfig config{priv, platform::programDirectory()};
+    sim::SimConfig config{priv, platform::pluginDirectory()};
     int status = sim::runScenario(text.str(), config, std::cout);
     if (temporary) {
         std::error_code ec;

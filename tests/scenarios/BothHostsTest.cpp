@@ -14,7 +14,7 @@ zent_test::ProgramRun play(const std::string& program, const std::filesystem::pa
     EXPECT_NE(mkdtemp(priv.data()), nullptr);
     if (std::filesystem::is_directory(seed))
         std::filesystem::copy(seed, priv, std::filesystem::copy_options::recursive);
-    auto r = zent_test::runProgram(std::string(ZENT_PLUGIN_DIR) + "/" + program + " --priv " + priv + " " +
+    auto r = zent_test::runProgram(std::string(ZENT_BIN_DIR) + "/" + program + " --priv " + priv + " " +
                                    (program == "zenthost" ? "--scenario " : "") + scenario.string() + " 2>/dev/null");
     std::filesystem::remove_all(priv);
     // Each run has a private directory of its own.
@@ -24,7 +24,7 @@ zent_test::ProgramRun play(const std::string& program, const std::filesystem::pa
 
 TEST(BothHosts, GiveTheSameTranscriptForEveryExample)
 {
-    if (!std::filesystem::exists(std::string(ZENT_PLUGIN_DIR) + "/zenthost"))
+    if (!std::filesystem::exists(std::string(ZENT_BIN_DIR) + "/zenthost"))
         GTEST_SKIP() << "the desktop host is not built";
     std::filesystem::path examples = std::string(ZENT_SOURCE_DIR) + "/examples";
     int compared = 0;

@@ -13,7 +13,7 @@ zent_test::ProgramRun zentsim(const std::string& args, const std::string& input 
     std::string dir = (std::filesystem::temp_directory_path() / "zentcli.XXXXXX").string();
     EXPECT_NE(mkdtemp(dir.data()), nullptr);
     std::ofstream(dir + "/in.zs") << input;
-    auto r = zent_test::runProgram(std::string(ZENT_PLUGIN_DIR) + "/zentsim " + args + " < " + dir + "/in.zs");
+    auto r = zent_test::runProgram(std::string(ZENT_BIN_DIR) + "/zentsim " + args + " < " + dir + "/in.zs");
     std::filesystem::remove_all(dir);
     return r;
 }
