@@ -17,6 +17,7 @@
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ScenarioHost.h"
 #include "platform/desktop/ScriptSocket.h"
+#include "platform/sim/ScenarioInput.h"
 
 #include <filesystem>
 #include <fstream>
@@ -45,17 +46,9 @@ bool makePrivate(const QString& dir)
 // standard output; the exit status is the scripted host's.
 int playScenario(QApplication& app, const QString& file, QString priv, const QString& pictures)
 {
-    std::stringstream text;
-    if (file == "-") {
-        text << std::cin.rdbuf();
-    } else {
-        std::ifstream in(file.toStdString(), std::ios::binary);
-        if (!in) {
-            std::cerr << "zenthost: cannot read " << file.toStdString() << "\n";
-            return 2;
-        }
-        text << in.rdbuf();
-    }
+    auto text = sim::loadScenario(file.toStdString(), "zenthost", std::cout);
+    if (!text)
+        return 2;
     bool temporary = priv.isEmpty();
     if (temporary) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zenthost.XXXXXX").string();
@@ -69,7 +62,7 @@ int playScenario(QApplication& app, const QString& file, QString priv, const QSt
     int status = 2;
     QTimer::singleShot(0, &app, [&] {
         sim::SimConfig config{QDir(priv).absolutePath().toStdString(), platform::pluginDirectory()};
-        status = desktop::runDesktopScenario(text.str(), config, window, pictures, std::cout);
+        status = desktop::runDesktopScenario(*text, config, window, pictures, std::cout);
         app.quit();
     });
     app.exec();

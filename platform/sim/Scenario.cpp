@@ -35,6 +35,16 @@ std::string readQuoted(const std::string& s, std::size_t& i, int line)
 
 }  // namespace
 
+std::string excerpt(const std::string& input, std::size_t most)
+{
+    if (input.size() <= most)
+        return input;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(input[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a UTF-8 sequence
+    return input.substr(0, cut) + "\u2026 (" + std::to_string(input.size()) + " bytes)";
+}
+
 std::vector<Command> parseScenario(const std::string& text)
 {
     std::vector<Command> commands;

@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A piece of the scenario as an error message quotes it: at most `most` bytes, cut at a
+// character, with an ellipsis and the whole size when it was longer.
+std::string excerpt(const std::string& input, std::size_t most = 200);
+
 // Splits a scenario into commands; throws ScenarioError on a malformed line.
 std::vector<Command> parseScenario(const std::string& text);
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
-#include <fstream>
+#include <algorithm>
 #include <limits>
 
 #include "platform/common/AtomicTextFile.h"
@@ -12,6 +12,7 @@
 #include "platform/common/PictureReader.h"
 #include "platform/common/PluginLoader.h"
 #include "platform/common/Split.h"
+#include "platform/sim/PrivateFile.h"
 
 namespace sim {
 
@@ -112,11 +113,15 @@ void SimHost::perform(const Command& cmd)
         if (a.size() < min || a.size() > max)
             throw ScenarioError("wrong number of arguments for " + cmd.name);
     };
-    auto number = [&](const std::string& s) {
+    // A whole number within [min, max]; the bounds are part of the command's meaning.
+    auto number = [&](const std::string& s, const char* what, std::int64_t min, std::int64_t max) {
         std::int64_t n = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (ec != std::errc() || p != s.data() + s.size())
-            throw ScenarioError("not a whole number: " + s);
+        if (p != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+            throw ScenarioError(std::string(what) + " is not a whole number: " + excerpt(s));
+        if (ec == std::errc::result_out_of_range || n < min || n > max)
+            throw ScenarioError(std::string(what) + " " + excerpt(s) + " is out of range: " + std::to_string(min) +
+                                " to " + std::to_string(max));
         return n;
     };
     auto notOpen = [&] {
@@ -128,20 +133,23 @@ void SimHost::perform(const Command& cmd)
     if (c == "screen") {
         want(1, 1);
         notOpen();
-        auto h = number(a[0]);
-        if (h <= 0 || h > std::numeric_limits<host::LongInt>::max())
-            throw ScenarioError("screen height out of range");
-        screenHeight_ = static_cast<host::LongInt>(h);
+        // No X screen is taller than its 16-bit coordinates reach.
+        screenHeight_ = static_cast<host::LongInt>(number(a[0], "screen height", 1, 32767));
     } else if (c == "drive") {
         want(2, 3);
         static const std::set<std::string> kinds = {"fixed", "remote", "removable", "other"};
         if (!kinds.count(a[1]))
-            throw ScenarioError("unknown drive kind " + a[1]);
-        drives_.push_back({a[0], a[1], a.size() > 2 ? number(a[2]) : 0});
+            throw ScenarioError("unknown drive kind " + excerpt(a[1]));
+        std::int64_t bytes =
+            a.size() > 2 ? number(a[2], "free bytes", 0, std::numeric_limits<std::int64_t>::max()) : 0;
+        drives_.push_back({a[0], a[1], bytes});
     } else if (c == "resources") {
         want(3, 3);
-        for (int i = 0; i < 3; ++i)
-            resources_[i] = static_cast<host::SmallInt>(number(a[static_cast<std::size_t>(i)]));
+        // Percentages, all three checked before any is taken.
+        host::SmallInt read[3];
+        for (std::size_t i = 0; i < 3; ++i)
+            read[i] = static_cast<host::SmallInt>(number(a[i], "free resources", 0, 100));
+        std::copy(read, read + 3, resources_);
     } else if (c == "program") {
         want(1, 1);
         programs_.insert(a[0]);
@@ -157,10 +165,7 @@ void SimHost::perform(const Command& cmd)
         failRead_.insert(fileName(a[0]));
     } else if (c == "put") {
         want(2, 2);
-        std::ofstream f(realPath(a[0]), std::ios::binary | std::ios::trunc);
-        f << a[1];
-        if (!f)
-            throw ScenarioError("cannot write " + a[0]);
+        putPrivateFile(config_.privDir, a[0], a[1]);
     } else if (c == "open") {
         want(0, 0);
         notOpen();
@@ -196,7 +201,7 @@ void SimHost::perform(const Command& cmd)
         std::string error;
         auto script = platform::loadScript(config_.pluginDir, a[0], error);
         if (!script)
-            throw ScenarioError("cannot run " + a[0] + ": " + error);
+            throw ScenarioError("cannot run " + excerpt(a[0]) + ": " + excerpt(error));
         host::Event::Spec spec;
         host::Event event(spec, a[0], nullptr);
         script->run(*this, event);
@@ -210,13 +215,13 @@ void SimHost::perform(const Command& cmd)
         if (std::holds_alternative<std::monostate>(value)) {
             auto var = document_->variable(obj.fullName(), a[1]);
             if (!var)
-                throw ScenarioError(obj.fullName() + " has no property " + a[1]);
+                throw ScenarioError(obj.fullName() + " has no property " + excerpt(a[1]));
             value = *var;
         }
         out_.write(
             Transcript::line("inspect", {{"obj", obj.fullName()}, {"prop", a[1]}, {"value", toJson(value)}}));
     } else {
-        throw ScenarioError("unknown command " + c);
+        throw ScenarioError("unknown command " + excerpt(c));
     }
 }
 
@@ -263,7 +268,7 @@ int SimHost::resolveObject(const std::string& name)
 {
     int index = form_->resolve(name);
     if (index < 0)
-        throw ScenarioError("no single object named " + name);
+        throw ScenarioError("no single object named " + excerpt(name));
     return index;
 }
 
@@ -290,7 +295,7 @@ void SimHost::gesture(const Command& cmd)
         spec.vk = virtualKey(a[1]);
         spec.keyName = a[1];
         if (spec.vk < 0)
-            throw ScenarioError("unknown key " + a[1]);
+            throw ScenarioError("unknown key " + excerpt(a[1]));
     }
     bool outside = false;
     for (std::size_t i = first; i < a.size(); ++i) {
@@ -304,7 +309,7 @@ void SimHost::gesture(const Command& cmd)
         else if (m == "outside" && cmd.name == "rclick")
             outside = true;
         else
-            throw ScenarioError("unknown word " + m + " for " + cmd.name);
+            throw ScenarioError("unknown word " + excerpt(m) + " for " + cmd.name);
     }
     if ((cmd.name != "click" && cmd.name != "rclick" && cmd.name != "key") && a.size() > 1)
         throw ScenarioError(cmd.name + " takes only an object");
@@ -449,7 +454,7 @@ host::ViewResult SimHost::viewNumber(const String& title, Int& value)
             auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
             if (ec != std::errc() || p != t.data() + t.size() || n < std::numeric_limits<Int>::min() ||
                 n > std::numeric_limits<Int>::max())
-                throw ScenarioError("the number dialog \"" + title + "\" cannot take " + a.text);
+                throw ScenarioError("the number dialog \"" + title + "\" cannot take " + excerpt(a.text));
             value = static_cast<Int>(n);
         }
     }
@@ -599,7 +604,7 @@ std::int64_t SimHost::freeDiskSpace(const String& drive)
 {
     const Drive* d = findDrive(drive);
     if (d && d->kind != "fixed")
-        throw ScenarioError("the bar read " + d->kind + " drive " + drive);
+        throw ScenarioError("the bar read " + d->kind + " drive " + excerpt(drive));
     return d ? d->bytes : 0;
 }
 

@@ -2,11 +2,10 @@
 // the bar and writes the transcript to standard output.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/common/PluginLoader.h"
+#include "platform/sim/ScenarioInput.h"
 #include "platform/sim/SimHost.h"
 
 namespace {
@@ -34,17 +33,9 @@ int main(int argc, char** argv)
     if (scenario.empty())
         return usage();
 
-    std::stringstream text;
-    if (scenario == "-") {
-        text << std::cin.rdbuf();
-    } else {
-        std::ifstream in(scenario, std::ios::binary);
-        if (!in) {
-            std::cerr << "zentsim: cannot read " << scenario << "\n";
-            return 2;
-        }
-        text << in.rdbuf();
-    }
+    auto text = sim::loadScenario(scenario, "zentsim", std::cout);
+    if (!text)
+        return 2;
 
     bool temporary = priv.empty();
     if (temporary) {
@@ -66,7 +57,7 @@ int main(int argc, char** argv)
     }
 
     sim::SimConfig config{priv, platform::pluginDirectory()};
-    int status = sim::runScenario(text.str(), config, std::cout);
+    int status = sim::runScenario(*text, config, std::cout);
     if (temporary) {
         std::error_code ec;
         std::filesystem::remove_all(priv, ec);
