@@ -107,7 +107,7 @@ protected:
         std::ofstream(dir + "/s.zs", std::ios::binary) << replaced(scenario, "@D@", dir);
         const char* other = std::getenv("ZENT_SCENARIO_HOST");
         std::string host = other ? std::string(other) + " --priv priv --scenario"
-                                 : std::string(ZENT_PLUGIN_DIR) + "/zentsim --priv priv";
+                                 : std::string(ZENT_BIN_DIR) + "/zentsim --priv priv";
         return zent_test::runProgram("cd '" + dir + "' && HOST='" + host + "' && " + (setup.empty() ? "" : setup + " && ") +
                                      command + " 2>err");
     }
@@ -139,8 +139,9 @@ TEST_P(BadScenario, IsAScenarioErrorWithAShortLineAndNothingWrittenOutside)
     }
     EXPECT_NE(last.find("\"ev\":\"error\""), std::string::npos) << last;
     EXPECT_NE(last.find(c.shows), std::string::npos) << last;
-    if (c.toStderr)
+    if (c.toStderr) {
         EXPECT_NE(slurp(dir + "/err").find(c.shows), std::string::npos) << slurp(dir + "/err");
+    }
 
     EXPECT_EQ(slurp(dir + "/outside.txt"), "keep\n");
     std::set<std::string> left;
@@ -266,8 +267,9 @@ TEST_P(InputLimit, TakesUpToTheLimitAndNotOneByteMore)
     }
     EXPECT_EQ(ok, c.read) << error;
     EXPECT_EQ(text, c.read ? bytes : "");
-    if (!c.read)
+    if (!c.read) {
         EXPECT_NE(error.find("larger than the input limit"), std::string::npos) << error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
