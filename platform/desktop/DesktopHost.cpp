@@ -73,6 +73,25 @@ bool bmpCutShort(const String& path, std::int64_t fileSize)
     return rowBytes > 0 && height > (fileSize - offBits) / rowBytes;
 }
 
+// A file being written, whose failure the host keeps in mind for its exit status.
+class WatchedWrite : public host::TextFile {
+public:
+    WatchedWrite(std::unique_ptr<host::TextFile> file, bool& failed) : file_(std::move(file)), failed_(failed) {}
+    bool readLine(String& line) override { return file_->readLine(line); }
+    bool eof() const override { return file_->eof(); }
+    bool write(const String& text) override { return file_->write(text); }
+    bool close() override
+    {
+        const bool ok = file_->close();
+        failed_ = failed_ || !ok;
+        return ok;
+    }
+
+private:
+    std::unique_ptr<host::TextFile> file_;
+    bool& failed_;
+};
+
 }  // namespace
 
 DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options))
@@ -124,6 +143,43 @@ void DesktopHost::closeAll()
         form->gesture([&] { form->runtime().close(); });
 }
 
+void DesktopHost::closeForced(std::function<void(bool written)> done)
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    forcedDone_ = std::move(done);
+    stopTyping();
+    dismissDialogs();
+    QTimer::singleShot(0, this, [this] { finishForcedClose(); });
+}
+
+// The one place where a forced close stops the keys: what is held or lent is given back.
+void DesktopHost::stopTyping() { keys_->stop(); }
+
+// A handler half-way through finishes first; its boxes now close at once.
+void DesktopHost::finishForcedClose()
+{
+    if (FormView::running()) {
+        QTimer::singleShot(10, this, [this] { finishForcedClose(); });
+        return;
+    }
+    closeAll();
+    if (auto done = std::exchange(forcedDone_, nullptr))
+        done(!writeFailed_);
+}
+
+bool DesktopHost::closeWithoutDisplay()
+{
+    detached_ = true;
+    dismissDialogs();
+    for (const auto& form : forms_) {
+        form->detach();
+        form->runtime().close();
+    }
+    return !writeFailed_;
+}
+
 void DesktopHost::askOpenForm()
 {
     bool ok = false;
@@ -156,7 +212,11 @@ std::string DesktopHost::realPath(const String& name) const
     return name;
 }
 
-void DesktopHost::message(const String& text) { window_.setStatus(q(text)); }
+void DesktopHost::message(const String& text)
+{
+    if (!detached_)
+        window_.setStatus(q(text));
+}
 
 void DesktopHost::msgInfo(const String& title, const String& text)
 {
@@ -240,7 +300,14 @@ bool DesktopHost::isFile(const String& name)
 
 std::unique_ptr<host::TextFile> DesktopHost::openText(const String& name, host::TextMode mode)
 {
-    return platform::openTextFile(realPath(name), mode);
+    auto file = platform::openTextFile(realPath(name), mode);
+    if (mode == host::TextMode::Read)
+        return file;
+    if (!file) {
+        writeFailed_ = true;
+        return nullptr;
+    }
+    return std::make_unique<WatchedWrite>(std::move(file), writeFailed_);
 }
 
 bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
@@ -301,6 +368,8 @@ bool DesktopHost::execute(const String& commandLine)
 void DesktopHost::sendKeys(const String& keys)
 {
     const auto startedAt = std::exchange(programStartedAt_, std::nullopt);
+    if (closing_ || detached_)
+        return;
     const platform::ParsedKeys parsed = platform::parseKeys(keys);
     if (parsed.error) {
         qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(parsed.error->message)
@@ -401,14 +470,22 @@ host::Array<String> DesktopHost::breakApart(const String& text, const String& se
 
 String DesktopHost::format(const String& spec, host::Number value) { return platform::formatNumber(spec, value); }
 
+// Without a display the event loop must not turn: it would find the broken
+// connection and end the process inside the close handlers.
 void DesktopHost::sleep(host::LongInt ms)
 {
+    if (detached_)
+        return;
     QEventLoop loop;
     QTimer::singleShot(std::max<host::LongInt>(0, ms), &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void DesktopHost::sleep() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void DesktopHost::sleep()
+{
+    if (!detached_)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 host::FormHandle* DesktopHost::ownForm()
 {

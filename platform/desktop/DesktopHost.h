@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,15 @@ public:
     const std::vector<std::unique_ptr<FormView>>& forms() const { return forms_; }
     // Closes every open form, which writes whatever they have unsaved.
     void closeAll();
+    // The host is made to end (a signal, the end of the session): the keys being typed
+    // stop, no box waits for an answer, and once the handler running now (if any) has
+    // returned, every form closes as on any close. `done` hears whether every write of
+    // the host's life went through.
+    void closeForced(std::function<void(bool written)> done);
+    // The display is gone, and the process with it: the forms close from the bar's state
+    // alone, through the same close handlers, with no widget drawn, no event loop turned
+    // and every box on standard error. False when a write failed.
+    bool closeWithoutDisplay();
 
     void message(const host::String& text) override;
     void msgInfo(const host::String& title, const host::String& text) override;
@@ -75,6 +85,8 @@ private:
     const platform::linux_host::Drive* drive(const host::String& name);
     void askOpenForm();
     void askRunScript();
+    void stopTyping();
+    void finishForcedClose();
 
     DesktopOptions options_;
     HostWindow window_;
@@ -86,6 +98,11 @@ private:
     KeySettings keySettings_ = KeySettings::fromEnvironment();
     std::optional<std::chrono::steady_clock::time_point> programStartedAt_;
     bool saidNoKeys_ = false;
+
+    bool writeFailed_ = false;  // some file could not be written or committed
+    bool closing_ = false;      // a forced close is under way
+    bool detached_ = false;     // the display is gone
+    std::function<void(bool written)> forcedDone_;
 };
 
 }  // namespace desktop

@@ -1,5 +1,6 @@
 #include "platform/desktop/Dialogs.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <iostream>
 #include <limits>
 
 namespace desktop {
@@ -20,6 +22,23 @@ DialogHook& hook()
 {
     static DialogHook h;
     return h;
+}
+
+constexpr const char* browserTitle = "Select a picture";
+
+bool& dismissed()
+{
+    static bool d = false;
+    return d;
+}
+
+// What a dialog that nobody will see said, in one line.
+void tellUnseen(const QString& title, const QString& text = {})
+{
+    QString line = "zenthost: closed unanswered: " + title;
+    if (!text.isEmpty())
+        line += ": " + QString(text).replace('\n', ' ');
+    std::cerr << line.toStdString() << std::endl;
 }
 
 int run(QDialog& dialog, DialogKind kind)
@@ -79,8 +98,26 @@ private:
 
 void setDialogHook(DialogHook h) { hook() = std::move(h); }
 
+void dismissDialogs()
+{
+    dismissed() = true;
+    // Each returns from its own exec() once the handler that showed it gets the loop back.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (!d || !d->isVisible())
+            continue;
+        auto* box = qobject_cast<QMessageBox*>(d);
+        tellUnseen(d->windowTitle(), box ? box->text() : QString());
+        d->reject();
+    }
+}
+
+bool dialogsDismissed() { return dismissed(); }
+
 void showBox(QWidget* parent, DialogKind kind, const QString& title, const QString& text)
 {
+    if (dismissed())
+        return tellUnseen(title, text);
     QMessageBox box(kind == DialogKind::Stop ? QMessageBox::Critical : QMessageBox::Information, title, text,
                     QMessageBox::Ok, parent);
     run(box, kind);
@@ -88,6 +125,10 @@ void showBox(QWidget* parent, DialogKind kind, const QString& title, const QStri
 
 bool askQuestion(QWidget* parent, const QString& title, const QString& text)
 {
+    if (dismissed()) {
+        tellUnseen(title, text);
+        return false;
+    }
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     run(box, DialogKind::Question);
     return box.clickedButton() == box.button(QMessageBox::Yes);
@@ -95,6 +136,10 @@ bool askQuestion(QWidget* parent, const QString& title, const QString& text)
 
 Edit editText(QWidget* parent, const QString& title, QString& value)
 {
+    if (dismissed()) {
+        tellUnseen(title);
+        return {};
+    }
     ValueDialog d(parent, title, value);
     Edit e;
     e.accepted = run(d, DialogKind::Text) == QDialog::Accepted;
@@ -105,6 +150,10 @@ Edit editText(QWidget* parent, const QString& title, QString& value)
 
 Edit editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min, qint64 max)
 {
+    if (dismissed()) {
+        tellUnseen(title);
+        return {};
+    }
     ValueDialog d(parent, title, QString::number(value));
     d.edit->setValidator(new QRegularExpressionValidator(QRegularExpression("\\s*-?\\d*\\s*"), d.edit));
     d.check = [min, max](const QString& text) {
@@ -130,6 +179,8 @@ Edit editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min
 
 void showList(QWidget* parent, const QString& title, const QStringList& items)
 {
+    if (dismissed())
+        return tellUnseen(title);
     QDialog d(parent);
     d.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&d);
@@ -146,7 +197,11 @@ void showList(QWidget* parent, const QString& title, const QStringList& items)
 
 bool browsePicture(QWidget* parent, const QString& folder, QString& chosen)
 {
-    QFileDialog d(parent, "Select a picture", folder,
+    if (dismissed()) {
+        tellUnseen(browserTitle);
+        return false;
+    }
+    QFileDialog d(parent, browserTitle, folder,
                   "Pictures (*.bmp *.BMP *.png *.PNG *.xpm *.XPM *.jpg *.JPG *.jpeg *.gif *.GIF *.ico *.ICO)");
     d.setFileMode(QFileDialog::ExistingFile);
     d.setOption(QFileDialog::DontUseNativeDialog);

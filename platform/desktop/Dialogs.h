@@ -19,6 +19,12 @@ enum class DialogKind { Info, Stop, Question, Text, Number, List, Browser };
 using DialogHook = std::function<void(QDialog& dialog, DialogKind kind)>;
 void setDialogHook(DialogHook hook);
 
+// When the host is made to end, nobody is left to answer: the dialogs open now are
+// closed and every later one closes at once, before any widget is made (a question
+// answers "No", a value dialog is cancelled), each told on standard error.
+void dismissDialogs();
+bool dialogsDismissed();
+
 void showBox(QWidget* parent, DialogKind kind, const QString& title, const QString& text);
 // True for "Yes".
 bool askQuestion(QWidget* parent, const QString& title, const QString& text);

@@ -162,6 +162,8 @@ void FormView::propertySet(const host::String& path, const host::String& prop, c
 {
     if (alsoTell_)
         alsoTell_->propertySet(path, prop, value);
+    if (detached_)
+        return;
     int index = runtime_->resolve(path);
     if (index > 0)
         widgets_[static_cast<std::size_t>(index)]->refresh();
@@ -171,6 +173,8 @@ void FormView::pageChanged(const host::String& page)
 {
     if (alsoTell_)
         alsoTell_->pageChanged(page);
+    if (detached_)
+        return;
     int index = runtime_->resolve(page);
     if (index > 0)
         pages_->setCurrentWidget(widgets_[static_cast<std::size_t>(index)]);
@@ -180,6 +184,8 @@ void FormView::focusChanged(const host::String& path)
 {
     if (alsoTell_)
         alsoTell_->focusChanged(path);
+    if (detached_)
+        return;
     if (focus_ > 0)
         widgets_[static_cast<std::size_t>(focus_)]->update();
     focus_ = runtime_->resolve(path);
@@ -191,6 +197,8 @@ void FormView::positionSet(const host::Rect& r)
 {
     if (alsoTell_)
         alsoTell_->positionSet(r);
+    if (detached_)
+        return;
     window_->setGeometry(QRect(hostWindow_.origin() + QPoint(px(r.x), px(r.y)), QSize(px(r.w), px(r.h))));
 }
 
@@ -198,6 +206,8 @@ void FormView::minimized()
 {
     if (alsoTell_)
         alsoTell_->minimized();
+    if (detached_)
+        return;
     window_->hide();
     icon_ = hostWindow_.addIcon(window_->windowTitle(), [this] {
         host::Event::Spec restore;
@@ -211,6 +221,8 @@ void FormView::restored()
 {
     if (alsoTell_)
         alsoTell_->restored();
+    if (detached_)
+        return;
     if (icon_) {
         icon_->deleteLater();
         icon_ = nullptr;
@@ -222,6 +234,8 @@ void FormView::closed()
 {
     if (alsoTell_)
         alsoTell_->closed();
+    if (detached_)
+        return;
     window_->hide();
     if (icon_)
         icon_->hide();
@@ -231,12 +245,14 @@ void FormView::menuRemoved()
 {
     if (alsoTell_)
         alsoTell_->menuRemoved();
+    if (detached_)
+        return;
     hostWindow_.restoreMenu();
 }
 
 void FormView::screenUpdatesHeld(bool hold)
 {
-    if (hold == held_)
+    if (hold == held_ || detached_)
         return;
     held_ = hold;
     window_->setUpdatesEnabled(!hold);

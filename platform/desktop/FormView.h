@@ -40,6 +40,9 @@ public:
     // window system makes up as windows come and go.
     void setScripted(bool on) { scripted_ = on; }
     bool scripted() const { return scripted_; }
+    // The display is gone: what the logic changes from now on is not drawn.
+    void detach() { detached_ = true; }
+
     // The object the next key goes to instead of the one with the focus; -1 for none.
     void setKeyTarget(int index) { keyTarget_ = index; }
     int takeKeyTarget()
@@ -85,6 +88,7 @@ private:
     bool held_ = false;
     int depth_ = 0;
     bool scripted_ = false;
+    bool detached_ = false;
     int keyTarget_ = -1;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ScenarioHost.h"
 #include "platform/desktop/ScriptSocket.h"
+#include "platform/desktop/SessionEnd.h"
 #include "platform/sim/ScenarioInput.h"
 
 #include <filesystem>
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
     host.window().setGeometry(screen);
     host.window().show();
 
+    desktop::SessionEnd sessionEnd(host);
     QString error;
     if (!screenshot.isEmpty()) {
         // Dialogs that come up at start-up are closed, so that the bar itself shows.
@@ -226,6 +228,8 @@ int main(int argc, char** argv)
                 return;
             }
             desktop::showBox(&host.window(), desktop::DialogKind::Stop, "Zentrova", "Could not open the bar:\n" + error);
+        } else {
+            sessionEnd.watchDisplay();
         }
         if (screenshot.isEmpty())
             return;
