@@ -14,6 +14,8 @@
 #include <iostream>
 #include <limits>
 
+#include "platform/desktop/WindowFocus.h"
+
 namespace desktop {
 
 namespace {
@@ -41,7 +43,20 @@ void tellUnseen(const QString& title, const QString& text = {})
     std::cerr << line.toStdString() << std::endl;
 }
 
+int answer(QDialog& dialog, DialogKind kind);
+
+// A dialog takes the focus while it is up and gives it back to the window the user was
+// in, which the bar's windows never are after a click.
 int run(QDialog& dialog, DialogKind kind)
+{
+    FocusReturn back;
+    back.remember();
+    const int result = answer(dialog, kind);
+    back.giveBack();
+    return result;
+}
+
+int answer(QDialog& dialog, DialogKind kind)
 {
     if (hook())
         QTimer::singleShot(0, &dialog, [&dialog, kind] {

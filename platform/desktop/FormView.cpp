@@ -1,12 +1,14 @@
 #include "platform/desktop/FormView.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 
 #include "platform/common/Gestures.h"
 #include "platform/desktop/HostWindow.h"
 #include "platform/desktop/ObjectWidget.h"
+#include "platform/desktop/WindowFocus.h"
 
 namespace desktop {
 
@@ -46,16 +48,23 @@ int virtualKey(int key)
     }
 }
 
-// The form's own window: frameless, kept above the host window, taking the keys.
+// The form's own window: frameless, kept above the host window, and never focused by a
+// click, so that keys go on to the program the user is in.
 class FormWindow : public QWidget {
 public:
-    FormWindow(QWidget* host, FormView& view)
-        : QWidget(host, Qt::Tool | Qt::FramelessWindowHint), view_(view)
+    FormWindow(QWidget* host, FormView& view) : QWidget(host), view_(view)
     {
+        keepOffFocus(this);
         setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
+    void showEvent(QShowEvent* e) override
+    {
+        if (!e->spontaneous())
+            markSkipTaskbar(this);
+        QWidget::showEvent(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         int vk = virtualKey(e->key());
@@ -98,6 +107,8 @@ FormView::FormView(HostWindow& hostWindow, host::FormDocument& document, const Q
 {
     runtime_ = std::make_unique<platform::FormRuntime>(document_->layout(), *this);
     build(pictureDir);
+    // The form keeps its place on the host window when the window manager moves that.
+    connect(&hostWindow_, &HostWindow::originMoved, this, &FormView::place);
 }
 
 FormView::~FormView()
@@ -131,6 +142,7 @@ void FormView::open(host::HostServices& host)
     gesture([&] { runtime_->open(); });
     if (!runtime_->isClosed() && !runtime_->isMinimized())
         window_->show();
+    updateFocus();
 }
 
 FormView* FormView::running() { return runningStack().empty() ? nullptr : runningStack().back(); }
@@ -178,6 +190,38 @@ void FormView::pageChanged(const host::String& page)
     int index = runtime_->resolve(page);
     if (index > 0)
         pages_->setCurrentWidget(widgets_[static_cast<std::size_t>(index)]);
+    updateFocus();
+}
+
+bool FormView::typingPageInFront() const
+{
+    std::vector<int> open{runtime_->currentPage()};
+    while (!open.empty()) {
+        const int i = open.back();
+        open.pop_back();
+        const auto& obj = runtime_->object(i);
+        if (obj.cls() == host::ObjectClass::Field && obj.visible)
+            return true;
+        open.insert(open.end(), obj.children().begin(), obj.children().end());
+    }
+    return false;
+}
+
+void FormView::updateFocus()
+{
+    if (detached_)
+        return;
+    const bool hold = window_->isVisible() && typingPageInFront();
+    if (hold == holdsFocus_)
+        return;
+    holdsFocus_ = hold;
+    if (hold) {
+        userWindow_.remember();
+        acceptFocus(window_, true);
+    } else {
+        acceptFocus(window_, false);
+        userWindow_.giveBack();
+    }
 }
 
 void FormView::focusChanged(const host::String& path)
@@ -197,8 +241,15 @@ void FormView::positionSet(const host::Rect& r)
 {
     if (alsoTell_)
         alsoTell_->positionSet(r);
-    if (detached_)
+    position_ = r;
+    place();
+}
+
+void FormView::place()
+{
+    if (!position_ || detached_)
         return;
+    const host::Rect& r = *position_;
     window_->setGeometry(QRect(hostWindow_.origin() + QPoint(px(r.x), px(r.y)), QSize(px(r.w), px(r.h))));
 }
 
@@ -209,6 +260,7 @@ void FormView::minimized()
     if (detached_)
         return;
     window_->hide();
+    updateFocus();
     icon_ = hostWindow_.addIcon(window_->windowTitle(), [this] {
         host::Event::Spec restore;
         restore.kind = host::EventKind::menuAction;
@@ -228,6 +280,7 @@ void FormView::restored()
         icon_ = nullptr;
     }
     window_->show();
+    updateFocus();
 }
 
 void FormView::closed()
@@ -237,6 +290,7 @@ void FormView::closed()
     if (detached_)
         return;
     window_->hide();
+    updateFocus();
     if (icon_)
         icon_->hide();
 }

@@ -6,10 +6,12 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/Document.h"
 #include "platform/common/FormRuntime.h"
+#include "platform/desktop/WindowFocus.h"
 
 class QStackedWidget;
 class QToolButton;
@@ -74,6 +76,11 @@ signals:
 
 private:
     void build(const QString& pictureDir);
+    void place();
+    // The window holds the keyboard focus while a page where the user types is in front;
+    // otherwise the focus stays with, or goes back to, the user's program.
+    void updateFocus();
+    bool typingPageInFront() const;
 
     HostWindow& hostWindow_;
     std::unique_ptr<host::FormDocument> ownDocument_;
@@ -90,6 +97,9 @@ private:
     bool scripted_ = false;
     bool detached_ = false;
     int keyTarget_ = -1;
+    FocusReturn userWindow_;
+    bool holdsFocus_ = false;
+    std::optional<host::Rect> position_;  // the last one the logic set, from the host's origin
 };
 
 // Twips to pixels: 15 twips a pixel.

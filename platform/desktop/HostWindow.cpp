@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
@@ -146,6 +147,12 @@ QToolButton* HostWindow::addIcon(const QString& title, std::function<void()> res
     desktop_->layout()->addWidget(icon);
     icon->show();
     return icon;
+}
+
+void HostWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    emit originMoved();
 }
 
 void HostWindow::closeEvent(QCloseEvent* event)

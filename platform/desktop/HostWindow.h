@@ -27,8 +27,13 @@ public:
     std::function<void()> onOpenForm, onRunScript;
     std::function<bool()> onClose;  // false keeps the window open
 
+signals:
+    // The origin moved: the window manager framed, maximized or moved the window.
+    void originMoved();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QLabel* status_;

@@ -196,9 +196,10 @@ int main(int argc, char** argv)
                                     {pluginDir, defaultPrivDir() + "/../scripts"}, pictures};
     desktop::DesktopHost host(options);
 
-    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    host.window().setGeometry(screen);
-    host.window().show();
+    // Filling the screen is the window manager's to do, inside its frame; the size counts
+    // only where no window manager runs.
+    host.window().resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    host.window().showMaximized();
 
     desktop::SessionEnd sessionEnd(host);
     QString error;

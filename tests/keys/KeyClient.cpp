@@ -1,7 +1,7 @@
 // zent_keyclient --out FILE [--take-focus] [--no-pid]: a window that writes every key
 // it receives to FILE, one line a key press:
 //   press KEYSYM MODS TEXT   MODS from "SCA" (Shift, Ctrl, Alt) or "-"; TEXT in hex or "-"
-// and "mapped" once shown, "focus" whenever it gets the focus.
+// and "mapped" once shown, "focus" whenever it gets the focus, "blur" whenever it loses it.
 // --take-focus: it takes the focus itself once mapped; --no-pid: no _NET_WM_PID.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -76,6 +76,8 @@ int main(int argc, char** argv)
             line(out, "mapped");
         } else if (e.type == FocusIn && e.xfocus.detail != NotifyPointer) {
             line(out, "focus");
+        } else if (e.type == FocusOut && e.xfocus.detail != NotifyPointer) {
+            line(out, "blur");
         } else if (e.type == KeyPress) {
             char text[32] = {};
             KeySym ks = NoSymbol;
