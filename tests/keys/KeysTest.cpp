@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -447,5 +448,166 @@ TEST_F(BarOnX, ZentlistWithNoHostRunningStartsOneThatListsTheObjects)
         detached.push_back(windowPid(list));
     EXPECT_TRUE(findWindow("Zentrova"));
 }
+
+
+// The bar's windows with a window manager and without: a click types into the program the
+// user is in and leaves it the focus; where the user types (the command page, a dialog)
+// the focus is lent and given back.
+class FocusStaysWithTheUser : public BarOnX, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        BarOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() == "none")
+            return;
+        if (which(GetParam()).empty())
+            GTEST_SKIP() << GetParam() << " is not installed";
+        std::vector<std::string> wm{GetParam()};
+        if (GetParam() == "xfwm4") {
+            if (which("dbus-run-session").empty())
+                GTEST_SKIP() << "xfwm4 needs a session bus and dbus-run-session is not installed";
+            wm.insert(wm.begin(), {"dbus-run-session", "--"});
+        }
+        spawn(wm, dir + "/wm.log");
+        ASSERT_TRUE(waitUntil([&] { return !windows(DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK").empty(); }))
+            << GetParam() << " did not start:\n" << readFile(dir + "/wm.log");
+    }
+
+    Window focus()
+    {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &f, &revert);
+        return f;
+    }
+
+    std::vector<unsigned long> property(Window w, const char* name, Atom type)
+    {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1024, False, type, &actual, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            if (format == 32)
+                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+            XFree(data);
+        }
+        return values;
+    }
+    std::vector<unsigned long> windows(Window w, const char* name) { return property(w, name, XA_WINDOW); }
+    std::vector<std::string> atoms(Window w, const char* name)
+    {
+        std::vector<std::string> names;
+        for (unsigned long a : property(w, name, XA_ATOM)) {
+            char* text = XGetAtomName(dpy, a);
+            names.emplace_back(text ? text : "");
+            XFree(text);
+        }
+        return names;
+    }
+    static bool has(const std::vector<std::string>& names, const std::string& name)
+    {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    // A press of the mouse `button` at (dx, dy) pixels from the bar's top-left corner.
+    void clickBar(int dx, int dy, int button, bool ctrl = false)
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        std::vector<std::string> args{"xdotool", "mousemove", std::to_string(x + dx), std::to_string(y + dy)};
+        if (ctrl)
+            args.insert(args.end(), {"keydown", "ctrl"});
+        args.insert(args.end(), {"click", std::to_string(button)});
+        if (ctrl)
+            args.insert(args.end(), {"keyup", "ctrl"});
+        ASSERT_EQ(runToEnd(args, dir + "/xdotool.log"), 0);
+    }
+};
+
+TEST_P(FocusStaysWithTheUser, AClickTypesIntoTheUsersProgramWhichKeepsTheFocus)
+{
+    startBar({{1, "M|abc"}});
+    const std::string out = startClient("client", true);
+    const Window user = focus();
+    click(1);
+    // Looked at while the click is handled and the keys are typed: it never moves.
+    std::vector<Window> seen;
+    for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(50ms))
+        seen.push_back(focus());
+    EXPECT_EQ(received(out, "abc"), "abc");
+    seen.push_back(focus());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), user), static_cast<long>(seen.size()));
+    EXPECT_EQ(readFile(out).find("blur"), std::string::npos) << "the user's program lost the focus:\n"
+                                                              << readFile(out);
+}
+
+TEST_P(FocusStaysWithTheUser, TheBarsWindowRefusesTheFocusAndStaysAboveTheHostOffTaskbars)
+{
+    startBar({});
+    const Window host = waitForWindow("Zentrova host");
+    ASSERT_TRUE(host);
+    XWMHints* hints = XGetWMHints(dpy, bar);
+    ASSERT_TRUE(hints);
+    EXPECT_TRUE((hints->flags & InputHint) && !hints->input) << "WM_HINTS input should be False";
+    XFree(hints);
+    Window parent = 0;
+    EXPECT_TRUE(XGetTransientForHint(dpy, bar, &parent) && parent == host);
+    const auto type = atoms(bar, "_NET_WM_WINDOW_TYPE");
+    EXPECT_TRUE(!type.empty() && type[0] == "_NET_WM_WINDOW_TYPE_UTILITY");
+    EXPECT_FALSE(has(type, "_NET_WM_WINDOW_TYPE_DOCK"));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto state = atoms(bar, "_NET_WM_STATE");
+        return has(state, "_NET_WM_STATE_ABOVE") && has(state, "_NET_WM_STATE_SKIP_TASKBAR") &&
+               has(state, "_NET_WM_STATE_SKIP_PAGER");
+    }, 5s));
+
+    // The host window fills the screen, its frame on it: maximized by a window manager.
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        XGetWindowAttributes(dpy, host, &a);
+        XTranslateCoordinates(dpy, host, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        return GetParam() == "none" || has(atoms(host, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT");
+    }, 5s));
+    const auto frame = property(host, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const int frameTop = frame.size() == 4 ? static_cast<int>(frame[2]) : 0;
+    EXPECT_GE(y - frameTop, 0) << "the host window's frame is above the screen's top";
+    EXPECT_LE(y + a.height, 768);
+    EXPECT_GE(a.height, 600) << "the host window does not fill the screen";
+    // The bar stands on the host window's origin, wherever the window manager put that.
+    int barX = 0, barY = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &barX, &barY, &child);
+        return barY == y + (1584 + 7) / 15;
+    }, 5s)) << "bar at " << barY << ", host origin at " << y;
+}
+
+TEST_P(FocusStaysWithTheUser, TheCommandPageAndADialogTakeTheFocusAndGiveItBack)
+{
+    startBar({});
+    startClient("client", true);
+    const Window user = focus();
+    // Ctrl+right-click on ZENTRKEY1 brings the command page, where the user chooses.
+    clickBar((150 + 195) / 15, (45 + 187) / 15, 3, true);
+    EXPECT_TRUE(waitUntil([&] { return focus() == bar; }, 5s)) << "the command page did not take the focus";
+    // Its Cancel button (DONT) brings the bar page back, and the focus with it.
+    clickBar((1830 + 5580 + 15 + 532) / 15, (30 + 15 + 15 + 165) / 15, 1);
+    EXPECT_TRUE(waitUntil([&] { return focus() == user; }, 5s)) << "the focus did not come back from the command page";
+    // A right-click chooses a picture in the file browser; Escape closes it.
+    clickBar((150 + 195) / 15, (45 + 187) / 15, 3);
+    ASSERT_TRUE(waitForWindow("Select a picture")) << readFile(dir + "/host.log");
+    EXPECT_TRUE(waitUntil([&] { return focus() != user; }, 5s)) << "the file browser did not take the focus";
+    ASSERT_EQ(runToEnd({"xdotool", "key", "Escape"}, dir + "/xdotool.log"), 0);
+    EXPECT_TRUE(waitUntil([&] { return focus() == user; }, 5s)) << "the focus did not come back from the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FocusStaysWithTheUser, ::testing::Values("none", "openbox", "xfwm4"),
+                         [](const auto& info) { return info.param == "none" ? std::string("NoWindowManager") : info.param; });
 
 }  // namespace
