@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QIcon>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScreen>
@@ -161,6 +162,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("zenthost");
+    QApplication::setApplicationVersion(ZENT_VERSION);
+    QGuiApplication::setDesktopFileName("zentrova");
+    // The theme's icon once installed; the drawn one beside the program otherwise.
+    QIcon icon;
+    QString icons = QString::fromStdString(platform::dataDirectory()) + "/../icons/hicolor/";
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(icons + QString("%1x%1/apps/zentrova.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme("zentrova", icon));
 
     QString priv, screenshot, scenario;
     bool exitAfterPaint = false;

@@ -10,6 +10,9 @@ commit the pictures with it:
     tools/drawpictures/drawpictures.py --check          # fails if a file differs from its drawing
     tools/drawpictures/drawpictures.py --sheet FILE.png # every picture enlarged 8 times
 
+It also draws the program's icon for the desktop's menus, in the hicolor theme's layout
+(packaging/icons/hicolor/): scalable SVG and PNG sizes 16 to 256.
+
 Standard library only.
 """
 
@@ -576,6 +579,63 @@ def pictures():
     return out
 
 
+# The program's icon: a bar of raised buttons, as the bar looks on the desktop. Drawn on a
+# 32-pixel grid; " " is transparent.
+def icon_rows():
+    size, top, bottom = 32, 8, 23
+    rows = [[" "] * size for _ in range(size)]
+    for y in range(top, bottom + 1):
+        for x in range(size):
+            edge = y in (top, bottom) or x in (0, size - 1)
+            rows[y][x] = "K" if edge else "W" if y == top + 1 or x == 1 else "#" if y == bottom - 1 or x == size - 2 else "."
+    for left, colour in ((4, "R"), (13, "G"), (22, "B")):
+        for y in range(top + 3, bottom - 2):
+            for x in range(left, left + 7):
+                last_x, last_y = x == left + 6, y == bottom - 3
+                rows[y][x] = "K" if last_x or last_y else "W" if x == left or y == top + 3 else colour
+    return ["".join(r) for r in rows]
+
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def icon_rgba(rows, size):
+    # Nearest pixel of the grid, so the edges stay crisp at every size.
+    n = len(rows)
+    out = []
+    for y in range(size):
+        line = []
+        for x in range(size):
+            ch = rows[y * n // size][x * n // size]
+            line.append((0, 0, 0, 0) if ch == " " else KEY[ch] + (255,))
+        out.append(line)
+    return out
+
+
+def icon_svg(rows):
+    n = len(rows)
+    rects = []
+    for y, row in enumerate(rows):
+        x = 0
+        while x < n:
+            ch, start = row[x], x
+            while x < n and row[x] == ch:
+                x += 1
+            if ch != " ":
+                r, g, b = KEY[ch]
+                rects.append(f'  <rect x="{start}" y="{y}" width="{x - start}" height="1" fill="#{r:02x}{g:02x}{b:02x}"/>')
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 {n} {n}" '
+            f'shape-rendering="crispEdges">\n' + "\n".join(rects) + "\n</svg>\n").encode()
+
+
+def icon_files():
+    rows = icon_rows()
+    files = {"scalable/apps/zentrova.svg": icon_svg(rows)}
+    for size in ICON_SIZES:
+        files[f"{size}x{size}/apps/zentrova.png"] = png(size, size, icon_rgba(rows, size))
+    return files
+
+
 def palette(pic):
     colours = list(KEY.values())
     colours += [c for ch, c in pic.key.items() if ch not in KEY]
@@ -607,8 +667,10 @@ def png(width, height, rgb_rows):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
+    # Rows of (r, g, b) or of (r, g, b, a).
+    alpha = len(rgb_rows[0][0]) == 4
     raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rgb_rows)
-    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
@@ -630,20 +692,21 @@ def main():
     here = pathlib.Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", type=pathlib.Path, default=here.parent.parent / "bar/layout/pictures")
+    parser.add_argument("--icons", type=pathlib.Path, default=here.parent.parent / "packaging/icons/hicolor")
     parser.add_argument("--check", action="store_true", help="compare with the files instead of writing them")
     parser.add_argument("--sheet", type=pathlib.Path, help="also write a contact sheet (PNG)")
     args = parser.parse_args()
 
     pics = pictures()
+    files = {args.out / pic.file: bmp(pic) for pic in pics}
+    files.update({args.icons / name: data for name, data in icon_files().items()})
     stale = []
-    for pic in pics:
-        path = args.out / pic.file
-        data = bmp(pic)
+    for path, data in files.items():
         if args.check:
             if not path.is_file() or path.read_bytes() != data:
-                stale.append(pic.file)
+                stale.append(path.name if path.parent == args.out else str(path.relative_to(args.icons)))
         else:
-            args.out.mkdir(parents=True, exist_ok=True)
+            path.parent.mkdir(parents=True, exist_ok=True)
             path.write_bytes(data)
     if args.sheet:
         args.sheet.write_bytes(sheet(pics))
