@@ -12,12 +12,17 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/common/PluginLoader.h"
+#include "platform/desktop/Autostart.h"
+#include "platform/desktop/Dialogs.h"
+
 namespace desktop {
 
 namespace {
 
-// The SpeedBar's pictures, drawn here: looking the style's icons up in the icon theme
-// costs a noticeable part of the host's start-up.
+// The SpeedBar's pictures come from the desktop's icon theme; these drawn ones stand in
+// where the theme has none. They carry their own light outline, so that they stay
+// visible on a dark palette as on a light one.
 QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
 {
     QPixmap pm(24, 24);
@@ -41,8 +46,8 @@ QIcon openIcon()
 QIcon runIcon()
 {
     return drawnIcon([](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(30, 30, 30));
+        p.setPen(QPen(QColor(255, 255, 255), 1.5));
+        p.setBrush(QColor(30, 120, 40));
         const QPointF tri[] = {{7, 4}, {20, 12}, {7, 20}};
         p.drawPolygon(tri, 3);
     });
@@ -102,6 +107,19 @@ HostWindow::HostWindow()
     QAction* openForm = file->addAction("&Open Form...");
     QAction* runScript = file->addAction("&Run Script...");
     file->addSeparator();
+    QAction* session = file->addAction("Start with the &Session");
+    session->setObjectName("StartWithSession");
+    session->setCheckable(true);
+    session->setChecked(autostartEnabled());
+    connect(session, &QAction::toggled, this, [this, session](bool on) {
+        QString why;
+        if (setAutostart(on, QString::fromStdString(platform::programPath()), &why))
+            return;
+        QSignalBlocker keep(session);
+        session->setChecked(!on);
+        showBox(this, DialogKind::Stop, "Zentrova", "Could not change the start with the session:\n" + why);
+    });
+    file->addSeparator();
     QAction* exit = file->addAction("E&xit");
     connect(openForm, &QAction::triggered, this, [this] { if (onOpenForm) onOpenForm(); });
     connect(runScript, &QAction::triggered, this, [this] { if (onRunScript) onRunScript(); });
@@ -111,9 +129,9 @@ HostWindow::HostWindow()
     speedBar->setObjectName("SpeedBar");
     speedBar->setMovable(false);
     speedBar->setIconSize(QSize(24, 24));
-    openForm->setIcon(openIcon());
-    runScript->setIcon(runIcon());
-    exit->setIcon(exitIcon());
+    openForm->setIcon(QIcon::fromTheme("document-open", openIcon()));
+    runScript->setIcon(QIcon::fromTheme("system-run", runIcon()));
+    exit->setIcon(QIcon::fromTheme("application-exit", exitIcon()));
     speedBar->addAction(openForm);
     speedBar->addAction(runScript);
     speedBar->addAction(exit);
