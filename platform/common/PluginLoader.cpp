@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/linux/PrivateDir.h"
+
 namespace platform {
 
 namespace {
@@ -33,8 +35,17 @@ void* entryPoint(const std::string& dir, const std::string& name, const char* sy
     static std::map<std::string, void*> loaded;
     std::string path = dir + "/lib" + name + ".so";
     void*& lib = loaded[path];
-    if (!lib)
-        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        // Loading runs the library's constructors: a file that another user could have
+        // written is never opened.
+        const linux_host::Trust trust = linux_host::checkPluginFile(path);
+        if (!trust) {
+            error = trust.why;
+            loaded.erase(path);
+            return nullptr;
+        }
+        lib = dlopen(trust.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!lib) {
         const char* why = dlerror();
         error = why ? why : "cannot load " + path;

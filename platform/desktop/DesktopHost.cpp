@@ -23,6 +23,7 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/linux/CommandLine.h"
+#include "platform/linux/PrivateDir.h"
 #include "platform/linux/Resources.h"
 
 namespace desktop {
@@ -400,15 +401,25 @@ void DesktopHost::play(const String& script)
 {
     std::string why;
     for (const QString& dir : options_.scriptDirs) {
-        auto doc = platform::loadScript(s(dir), script, why);
-        if (!doc)
+        std::string error;
+        std::unique_ptr<host::ScriptDocument> doc;
+        // The program's own folder is as trusted as the program; any other must be private.
+        const auto folder = dir == options_.pluginDir ? platform::linux_host::Trust{s(dir), {}, {}}
+                                                      : platform::linux_host::checkPrivateFolder(s(dir));
+        if (folder)
+            doc = platform::loadScript(folder.path, script, error);
+        else
+            error = "scripts are not taken from " + folder.why;
+        if (!doc) {
+            why += (why.empty() ? "" : "; ") + error;
             continue;
+        }
         host::Event::Spec spec;
         host::Event event(spec, script, nullptr);
         doc->run(*this, event);
         return;
     }
-    qWarning().noquote() << "no script" << q(script) << ":" << q(why);
+    qWarning().noquote() << "cannot run the script" << q(script) << ":" << q(why);
 }
 
 std::map<String, host::LongInt> DesktopHost::sysInfo()

@@ -22,6 +22,8 @@ class FormView;
 struct DesktopOptions {
     QString privDir;
     QString pluginDir;
+    // Where scripts are looked for, in order: pluginDir as it is, any other folder
+    // only while it passes linux_host::checkPrivateFolder.
     QStringList scriptDirs;
     QString pictureDir;
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/common/PluginLoader.h"
+#include "platform/linux/PrivateDir.h"
 
 extern char** environ;
 
@@ -44,28 +45,6 @@ bool validScriptName(const std::string& name)
     for (char c : name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'))
             return false;
-    return true;
-}
-
-// A folder of the user's own that nobody else may enter.
-bool privateFolder(const std::string& dir, bool fixMode, std::string* why)
-{
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) {
-        if (why)
-            *why = dir + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        if (why)
-            *why = dir + " is not a folder of this user's own";
-        return false;
-    }
-    if ((st.st_mode & 077) && !(fixMode && ::chmod(dir.c_str(), 0700) == 0)) {
-        if (why)
-            *why = dir + " may be entered by other users";
-        return false;
-    }
     return true;
 }
 
@@ -101,18 +80,17 @@ std::string scriptSocketPath(std::string* why)
     const uid_t uid = ::geteuid();
     std::string dir;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && privateFolder(runtime, false, nullptr))
+    if (runtime && runtime[0] == '/' && platform::linux_host::checkPrivateFolder(runtime, uid))
         dir = std::string(runtime) + "/zentrova";
     else
         dir = "/tmp/zentrova-" + std::to_string(uid);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    const platform::linux_host::Trust folder = platform::linux_host::makePrivateFolder(dir, uid);
+    if (!folder) {
         if (why)
-            *why = "cannot make " + dir + ": " + std::strerror(errno);
+            *why = folder.why;
         return {};
     }
-    if (!privateFolder(dir, true, why))
-        return {};
-    const std::string path = dir + "/zenthost.sock";
+    const std::string path = folder.path + "/zenthost.sock";
     sockaddr_un addr{};
     if (!socketAddress(path, addr)) {
         if (why)

@@ -20,8 +20,8 @@ namespace desktop {
 
 // The socket of the user's host: $XDG_RUNTIME_DIR/zentrova/zenthost.sock, or
 // /tmp/zentrova-UID/zenthost.sock when there is no runtime directory of the user's.
-// The folder is made with mode 0700 and must be the user's own, a real folder, with no
-// access for anyone else; otherwise the path is empty and `why` says what is wrong.
+// The folder is made with mode 0700 and must pass linux_host::makePrivateFolder;
+// otherwise the path is empty and `why` says what is wrong.
 std::string scriptSocketPath(std::string* why = nullptr);
 
 // The host's end. A request is one line, "run NAME\n", NAME from 1 to 64 letters,

@@ -1,6 +1,4 @@
 // zenthost [--priv DIR] [--screenshot FILE]: the desktop host with the bar open.
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -19,29 +17,39 @@
 #include "platform/desktop/ScenarioHost.h"
 #include "platform/desktop/ScriptSocket.h"
 #include "platform/desktop/SessionEnd.h"
+#include "platform/linux/PrivateDir.h"
 #include "platform/sim/ScenarioInput.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-// $XDG_DATA_HOME/zentrova/priv, private to the user.
+// $XDG_DATA_HOME/zentrova/priv, made private to the user when missing.
 QString defaultPrivDir()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + "/.local/share";
-    return base + "/zentrova/priv";
+    return QString::fromStdString(platform::linux_host::dataHome() + "/zentrova/priv");
 }
 
-bool makePrivate(const QString& dir)
+QString scriptsDir()
 {
-    if (!QDir().mkpath(dir))
-        return false;
-    ::chmod(QFile::encodeName(dir).constData(), 0700);
-    return true;
+    return QString::fromStdString(platform::linux_host::dataHome() + "/zentrova/scripts");
+}
+
+// The private folder by its real path, or empty once standard error says why it
+// cannot be trusted: nothing in it is read then.
+QString takePrivate(const QString& dir, bool make)
+{
+    const std::string given = QFile::encodeName(dir).toStdString();
+    const auto trust = make ? platform::linux_host::makePrivateFolder(given)
+                            : platform::linux_host::checkPrivateFolder(given);
+    if (trust)
+        return QFile::decodeName(trust.path.c_str());
+    std::cerr << "zenthost: " << platform::linux_host::privateFolderRefusal(trust) << "\n";
+    return {};
 }
 
 // zenthost --scenario FILE: the scenario on the real widgets, its transcript on
@@ -54,16 +62,25 @@ int playScenario(QApplication& app, const QString& file, QString priv, const QSt
     bool temporary = priv.isEmpty();
     if (temporary) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zenthost.XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
+        if (!mkdtemp(tmpl.data())) {
+            std::cerr << "zenthost: cannot make a private directory in " << tmpl << ": " << std::strerror(errno) << "\n";
             return 2;
+        }
         priv = QString::fromStdString(tmpl);
     }
+    const QString checked = takePrivate(priv, false);
+    if (checked.isEmpty()) {
+        if (temporary)
+            std::filesystem::remove_all(priv.toStdString());
+        return 2;
+    }
+    priv = checked;
     desktop::HostWindow window;
     window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window.show();
     int status = 2;
     QTimer::singleShot(0, &app, [&] {
-        sim::SimConfig config{QDir(priv).absolutePath().toStdString(), platform::pluginDirectory()};
+        sim::SimConfig config{priv.toStdString(), platform::pluginDirectory()};
         status = desktop::runDesktopScenario(*text, config, window, pictures, std::cout);
         app.quit();
     });
@@ -194,15 +211,11 @@ int main(int argc, char** argv)
         return playScenario(app, scenario, priv, pictures);
 
     bool own = priv.isEmpty();
-    if (own)
-        priv = defaultPrivDir();
-    if (own ? !makePrivate(priv) : !QDir(priv).exists()) {
-        std::cerr << "zenthost: no private directory " << priv.toStdString() << "\n";
+    priv = takePrivate(own ? defaultPrivDir() : priv, own);
+    if (priv.isEmpty())
         return 2;
-    }
 
-    desktop::DesktopOptions options{QDir(priv).absolutePath(), pluginDir,
-                                    {pluginDir, defaultPrivDir() + "/../scripts"}, pictures};
+    desktop::DesktopOptions options{priv, pluginDir, {pluginDir, scriptsDir()}, pictures};
     desktop::DesktopHost host(options);
 
     // Filling the screen is the window manager's to do, inside its frame; the size counts

@@ -1,10 +1,13 @@
 // zentsim [--priv DIR] SCENARIO: runs a scenario ("-" reads standard input) against
 // the bar and writes the transcript to standard output.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include "platform/common/PluginLoader.h"
+#include "platform/linux/PrivateDir.h"
 #include "platform/sim/ScenarioInput.h"
 #include "platform/sim/SimHost.h"
 
@@ -41,20 +44,20 @@ int main(int argc, char** argv)
     if (temporary) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zentsim.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) {
-            std::cerr << "zentsim: cannot make a private directory\n";
+            std::cerr << "zentsim: cannot make a private directory in " << tmpl << ": " << std::strerror(errno) << "\n";
             return 2;
         }
         priv = tmpl;
-    } else {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(priv, ec)) {
-            std::cerr << "zentsim: no such directory: " << priv << "\n";
-            return 2;
-        }
-        priv = std::filesystem::absolute(priv).lexically_normal().string();
-        while (priv.size() > 1 && priv.back() == '/')
-            priv.pop_back();
     }
+    // Nothing is read from a folder that another user could have written.
+    const auto trust = platform::linux_host::checkPrivateFolder(priv);
+    if (!trust) {
+        std::cerr << "zentsim: " << platform::linux_host::privateFolderRefusal(trust) << "\n";
+        if (temporary)
+            std::filesystem::remove_all(priv);
+        return 2;
+    }
+    priv = trust.path;
 
     sim::SimConfig config{priv, platform::pluginDirectory()};
     int status = sim::runScenario(*text, config, std::cout);

@@ -196,13 +196,15 @@ TEST(ScriptSocketPath, TheFolderIsTheUsersOwnAndPrivate)
     EXPECT_EQ(desktop::scriptSocketPath(), folder + "/zenthost.sock");
     EXPECT_EQ(mode(), 0700u);
 
-    // A link put in its place is not followed.
+    // A link put in its place leads to a folder that others may write: refused.
     std::filesystem::remove(folder);
-    std::filesystem::create_directory(runtime.path().toStdString() + "/elsewhere");
-    std::filesystem::create_directory_symlink(runtime.path().toStdString() + "/elsewhere", folder);
+    const std::string elsewhere = runtime.path().toStdString() + "/elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    ::chmod(elsewhere.c_str(), 0777);
+    std::filesystem::create_directory_symlink(elsewhere, folder);
     std::string why;
     EXPECT_EQ(desktop::scriptSocketPath(&why), "");
-    EXPECT_NE(why.find("not a folder of this user's own"), std::string::npos) << why;
+    EXPECT_NE(why.find("writable by other users (mode 0777)"), std::string::npos) << why;
 
     if (saved.isNull())
         qunsetenv("XDG_RUNTIME_DIR");
