@@ -5,4 +5,5 @@ inspect BARPAGE cmdcode
 inspect BARPAGE bttnmsg
 inspect BARPAGE maclist
 inspect RECORDER execrec
+inspect RECORDER reckeys
 inspect BARFORM Position
