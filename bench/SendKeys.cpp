@@ -12,7 +12,7 @@
 #include <iostream>
 
 #include "platform/common/KeyNotation.h"
-#include "platform/desktop/XKeys.h"
+#include "platform/desktop/keys/XTestSender.h"
 
 int main(int argc, char** argv)
 {
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* display = std::getenv("DISPLAY");
-    desktop::XKeys keys(display ? display : "");
+    desktop::keys::XTestSender keys(std::make_shared<desktop::keys::XDisplay>(display ? display : ""));
     if (!keys.connected()) {
         std::cerr << "send_keys: " << keys.whyNot() << "\n";
         return 2;

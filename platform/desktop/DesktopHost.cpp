@@ -22,6 +22,7 @@
 #include "platform/common/Split.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
+#include "platform/desktop/keys/XTestSender.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/PrivateDir.h"
 #include "platform/linux/Resources.h"
@@ -97,6 +98,9 @@ private:
 
 DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options))
 {
+    auto x = keys::XDisplay::forHost();
+    windows_ = std::make_unique<keys::WindowTracker>(x);
+    keys_ = std::make_unique<keys::XTestSender>(x);
     // A picture that claims a huge size is refused before memory is taken for it.
     QImageReader::setAllocationLimit(256);
     window_.onOpenForm = [this] { askOpenForm(); };
@@ -344,11 +348,11 @@ bool DesktopHost::execute(const String& commandLine)
 {
     std::string why;
     auto argv = platform::linux_host::splitCommandLine(commandLine, &why);
-    programStartedAt_.reset();
+    programStarted_.reset();
     pid_t pid = 0;
     bool started = false;
     if (argv && !argv->empty()) {
-        keys_->programStarting();
+        windows_->programStarting();
         started = platform::linux_host::startProgram(*argv, &why, &pid);
     }
     if (!started) {
@@ -359,16 +363,23 @@ bool DesktopHost::execute(const String& commandLine)
         window_.setStatus(reason);
         return false;
     }
-    keys_->programStarted(pid);
-    programStartedAt_ = std::chrono::steady_clock::now();
+    windows_->programStarted(pid);
+    programStarted_ = StartedProgram{argv->front(), std::chrono::steady_clock::now()};
     return true;
 }
 
+void DesktopHost::keysNotSent(const QString& why)
+{
+    qWarning().noquote() << "keys are not sent:" << why;
+    window_.setStatus("Keys are not sent: " + why);
+}
+
 // Keys sent just after a program start are meant for that program, which seldom has a
-// window yet: they wait for one, with the event loop running (user input held back).
+// window yet: they wait for one, with the event loop running (user input held back),
+// and are not typed at all when none comes: never into the window the user was in.
 void DesktopHost::sendKeys(const String& keys)
 {
-    const auto startedAt = std::exchange(programStartedAt_, std::nullopt);
+    const auto started = std::exchange(programStarted_, std::nullopt);
     if (closing_ || detached_)
         return;
     const platform::ParsedKeys parsed = platform::parseKeys(keys);
@@ -380,21 +391,31 @@ void DesktopHost::sendKeys(const String& keys)
     if (!keys_->connected()) {
         if (!saidNoKeys_) {
             saidNoKeys_ = true;
-            qWarning().noquote() << "keys are not sent:" << q(keys_->whyNot());
-            window_.setStatus("Keys are not sent: " + q(keys_->whyNot()));
+            keysNotSent(q(keys_->whyNot()));
         }
         return;
     }
     if (parsed.strokes.empty())
         return;
-    if (startedAt) {
-        const auto deadline = *startedAt + std::chrono::milliseconds(keySettings_.programWaitMs);
-        while (std::chrono::steady_clock::now() < deadline && !keys_->programFocused())
+    if (started && windows_->connected()) {
+        const auto deadline = started->at + std::chrono::milliseconds(keySettings_.programWaitMs);
+        bool focused = false;
+        while (!(focused = windows_->programFocused()) && std::chrono::steady_clock::now() < deadline)
             sleep(20);
+        if (!focused) {
+            keysNotSent(QString("%1 showed no window within %2 s (ZENTHOST_KEY_WAIT)")
+                            .arg(q(started->name))
+                            .arg(keySettings_.programWaitMs / 1000.0));
+            return;
+        }
+    } else {
+        windows_->giveBackFocus();
     }
     std::string why;
-    if (!keys_->send(parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why))
+    if (!keys_->send(parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why)) {
         qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(why);
+        window_.setStatus("Keys: " + q(why));
+    }
 }
 
 void DesktopHost::play(const String& script)

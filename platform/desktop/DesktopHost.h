@@ -12,7 +12,9 @@
 
 #include "host/HostServices.h"
 #include "platform/desktop/HostWindow.h"
-#include "platform/desktop/XKeys.h"
+#include "platform/desktop/keys/KeySender.h"
+#include "platform/desktop/keys/KeySettings.h"
+#include "platform/desktop/keys/WindowTracker.h"
 #include "platform/linux/Drives.h"
 
 namespace desktop {
@@ -89,16 +91,23 @@ private:
     void askRunScript();
     void stopTyping();
     void finishForcedClose();
+    void keysNotSent(const QString& why);
 
     DesktopOptions options_;
     HostWindow window_;
     std::vector<std::unique_ptr<FormView>> forms_;
     std::vector<platform::linux_host::Drive> drives_;
 
-    // Keys on X; the moment of the last program start, whose window the next keys wait for.
-    std::unique_ptr<XKeys> keys_ = std::make_unique<XKeys>();
+    // The keys, and the windows they go to; the last program started, whose window the
+    // next keys wait for.
+    struct StartedProgram {
+        std::string name;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::unique_ptr<keys::WindowTracker> windows_;
+    std::unique_ptr<KeySender> keys_;
     KeySettings keySettings_ = KeySettings::fromEnvironment();
-    std::optional<std::chrono::steady_clock::time_point> programStartedAt_;
+    std::optional<StartedProgram> programStarted_;
     bool saidNoKeys_ = false;
 
     bool writeFailed_ = false;  // some file could not be written or committed

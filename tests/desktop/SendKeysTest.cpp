@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/DesktopHost.h"
-#include "platform/desktop/XKeys.h"
+#include "platform/desktop/keys/KeySettings.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(KeySettings, ComeFromTheEnvironmentAndABadValueKeepsTheDefault)
     ::unsetenv("ZENTHOST_KEY_PAUSE");
     ::unsetenv("ZENTHOST_KEY_WAIT");
     EXPECT_EQ(settings.pauseMs, 15);
-    EXPECT_EQ(settings.programWaitMs, 2000);
+    EXPECT_EQ(settings.programWaitMs, desktop::KeySettings::defaultProgramWaitMs);
     EXPECT_EQ(desktop::KeySettings::fromEnvironment().pauseMs, 0);
 }
 

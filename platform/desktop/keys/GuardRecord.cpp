@@ -1,0 +1,95 @@
+#include "platform/desktop/keys/GuardRecord.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace desktop::keys {
+
+std::uint64_t processStart(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text))
+        return 0;
+    // The command name may hold spaces and parentheses: fields count from the last ")".
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
+}
+
+bool sameProcess(pid_t pid, std::uint64_t start) { return pid > 0 && start && processStart(pid) == start; }
+
+bool undoRecord(Display* dpy, GuardRecord& r)
+{
+    for (int kc = 8; kc < 256; ++kc)
+        if (r.held[kc].load())
+            XTestFakeKeyEvent(dpy, static_cast<unsigned>(kc), False, CurrentTime);
+    int lo = 0, hi = 0;
+    XDisplayKeycodes(dpy, &lo, &hi);
+    for (int kc = lo; kc <= hi && kc < 256; ++kc) {
+        int per = 0;
+        KeySym* now = nullptr;
+        bool ours = false;
+        for (const auto& set : r.lent[kc].sets) {
+            const std::uint32_t n = std::min<std::uint32_t>(set.count.load(), 4);
+            if (!n)
+                continue;
+            if (!now)
+                now = XGetKeyboardMapping(dpy, static_cast<KeyCode>(kc), 1, &per);
+            // The core map repeats a single group as the second: only the lent levels count.
+            bool same = now && per >= static_cast<int>(n);
+            for (int l = 0; same && l < static_cast<int>(n); ++l)
+                same = now[l] == set.syms[l];
+            ours = ours || same;
+        }
+        if (now)
+            XFree(now);
+        if (ours) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(dpy, kc, 1, &none, 1);
+        }
+    }
+    XSync(dpy, False);
+    for (auto& h : r.held)
+        h.store(0);
+    for (auto& l : r.lent)
+        for (auto& set : l.sets)
+            set.count.store(0);
+    return true;
+}
+
+std::string recordFolder(std::string* why)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string dir = runtime && *runtime ? std::string(runtime) + "/zentrova-keys"
+                                          : "/tmp/zentrova-keys-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (why)
+            *why = "cannot make " + dir + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077)) {
+        if (why)
+            *why = dir + " is not a folder of this user's own";
+        return {};
+    }
+    return dir;
+}
+
+}  // namespace desktop::keys

@@ -1,0 +1,209 @@
+#include "platform/desktop/keys/KeyGuard.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <new>
+
+extern char** environ;
+
+namespace desktop::keys {
+
+namespace {
+
+GuardRecord* mapRecord(int fd)
+{
+    void* p = ::mmap(nullptr, sizeof(GuardRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<GuardRecord*>(p);
+}
+
+}  // namespace
+
+std::string KeyGuard::guardianPath()
+{
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto beside = self.parent_path() / "zentkeyguard";
+        if (::access(beside.c_str(), X_OK) == 0)
+            return beside;
+    }
+#ifdef ZENT_KEYGUARD
+    if (::access(ZENT_KEYGUARD, X_OK) == 0)
+        return ZENT_KEYGUARD;
+#endif
+    return {};
+}
+
+int KeyGuard::undoLeftovers(Display* dpy, const std::string& display, const std::string& folder)
+{
+    int undone = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".keys")
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        GuardRecord* r = ::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(sizeof(GuardRecord))
+                             ? mapRecord(fd)
+                             : nullptr;
+        ::close(fd);
+        if (!r)
+            continue;
+        const bool mine = r->magic == GuardRecord::magicValue && r->size == sizeof(GuardRecord) &&
+                          std::strncmp(r->display, display.c_str(), sizeof r->display) == 0;
+        // A record whose host or guardian still runs is theirs to undo: a second bar's.
+        if (mine && !sameProcess(r->hostPid, r->hostStart) && !sameProcess(r->guardPid, r->guardStart)) {
+            undoRecord(dpy, *r);
+            std::filesystem::remove(entry.path(), ec);
+            ++undone;
+        }
+        ::munmap(r, sizeof(GuardRecord));
+    }
+    return undone;
+}
+
+KeyGuard::KeyGuard(Display* dpy, const std::string& display)
+{
+    const std::string folder = recordFolder(&why_);
+    if (folder.empty())
+        return;
+    undoLeftovers(dpy, display, folder);
+    const std::string guardian = guardianPath();
+    if (guardian.empty()) {
+        why_ = "the guardian program zentkeyguard is not found next to the host";
+        return;
+    }
+    const pid_t self = ::getpid();
+    const std::uint64_t start = processStart(self);
+    path_ = folder + "/" + std::to_string(self) + "-" + std::to_string(start) + ".keys";
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::ftruncate(fd, sizeof(GuardRecord)) != 0 || !(record_ = mapRecord(fd))) {
+        why_ = "cannot make the key record " + path_ + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(path_.c_str());
+        return;
+    }
+    record_ = new (record_) GuardRecord{};
+    record_->magic = GuardRecord::magicValue;
+    record_->size = sizeof(GuardRecord);
+    record_->hostPid = self;
+    record_->hostStart = start;
+    std::strncpy(record_->display, display.c_str(), sizeof record_->display - 1);
+
+    // The guardian reads the end of a pipe whose other end only the host holds (close on
+    // exec: programs the host starts do not keep it open): end of file is the host's end.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        why_ = std::string("cannot make a pipe for the guardian: ") + std::strerror(errno);
+        ::close(fd);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 3);
+    posix_spawn_file_actions_adddup2(&actions, fd, 4);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    // A session of its own: a Ctrl-C or a hang-up meant for the host's terminal leaves it be.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    std::string pathArg = path_;
+    char* argv[] = {const_cast<char*>("zentkeyguard"), pathArg.data(), nullptr};
+    pid_t pid = 0;
+    const int err = ::posix_spawn(&pid, guardian.c_str(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[0]);
+    ::close(fd);
+    if (err != 0) {
+        why_ = "cannot start " + guardian + ": " + std::strerror(err);
+        ::close(fds[1]);
+        return;
+    }
+    pipe_ = fds[1];
+    record_->guardPid.store(pid);
+}
+
+KeyGuard::~KeyGuard()
+{
+    // The host gave everything back itself; the guardian finds the record empty, removes it and ends.
+    if (pipe_ >= 0)
+        ::close(pipe_);
+    else if (!path_.empty())
+        ::unlink(path_.c_str());
+    if (record_)
+        ::munmap(record_, sizeof(GuardRecord));
+}
+
+bool KeyGuard::guarding() const
+{
+    return record_ && pipe_ >= 0 && record_->guardState.load() != GuardRecord::guardFailed;
+}
+
+void KeyGuard::pressing(unsigned kc)
+{
+    if (record_ && kc < 256)
+        record_->held[kc].store(1, std::memory_order_release);
+}
+
+void KeyGuard::released(unsigned kc)
+{
+    if (record_ && kc < 256)
+        released_.push_back(kc);
+}
+
+void KeyGuard::flushed()
+{
+    if (record_)
+        for (unsigned kc : released_)
+            record_->held[kc].store(0, std::memory_order_release);
+    released_.clear();
+}
+
+void KeyGuard::lending(unsigned kc, const std::vector<Keysym>& syms)
+{
+    if (!record_ || kc >= 256)
+        return;
+    auto& next = record_->lent[kc].sets[1];
+    const std::size_t n = std::min<std::size_t>(syms.size(), 4);
+    next.count.store(0, std::memory_order_release);
+    for (std::size_t i = 0; i < n; ++i)
+        next.syms[i] = syms[i];
+    next.count.store(static_cast<std::uint32_t>(n), std::memory_order_release);
+}
+
+void KeyGuard::lent(unsigned kc)
+{
+    if (!record_ || kc >= 256)
+        return;
+    auto& [now, next] = record_->lent[kc].sets;
+    now.count.store(0, std::memory_order_release);
+    std::copy(std::begin(next.syms), std::end(next.syms), std::begin(now.syms));
+    now.count.store(next.count.load(), std::memory_order_release);
+    next.count.store(0, std::memory_order_release);
+}
+
+void KeyGuard::gaveBack(unsigned kc)
+{
+    if (!record_ || kc >= 256)
+        return;
+    for (auto& set : record_->lent[kc].sets)
+        set.count.store(0, std::memory_order_release);
+}
+
+}  // namespace desktop::keys

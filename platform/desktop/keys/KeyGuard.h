@@ -1,0 +1,48 @@
+// The host's side of the guardian: a small process started with the host that, when the
+// host ends in any way (SIGKILL included), lets go of the keys it held and gives back the
+// key codes it lent. The host tells it of each change before making it, by writing into
+// a mapped record: no round trip per key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/desktop/keys/GuardRecord.h"
+#include "platform/desktop/keys/KeySymbols.h"
+
+namespace desktop::keys {
+
+class KeyGuard {
+public:
+    // First undoes what hosts that are gone left on this display, then starts the guardian.
+    KeyGuard(Display* dpy, const std::string& display);
+    ~KeyGuard();
+    KeyGuard(const KeyGuard&) = delete;
+    KeyGuard& operator=(const KeyGuard&) = delete;
+
+    // Whether the changes are recorded and a guardian watches; if not, why.
+    bool guarding() const;
+    const std::string& whyNot() const { return why_; }
+
+    void pressing(unsigned keycode);
+    // Released in the requests; no longer held once they have gone out (flushed()).
+    void released(unsigned keycode);
+    void flushed();
+    // Before a key code is given `syms`, and once the server has taken them.
+    void lending(unsigned keycode, const std::vector<Keysym>& syms);
+    void lent(unsigned keycode);
+    void gaveBack(unsigned keycode);
+
+    // The guardian program: next to the running program, else where the build put it.
+    static std::string guardianPath();
+    // Undoes the records of hosts and guardians that are gone, for this display.
+    static int undoLeftovers(Display* dpy, const std::string& display, const std::string& folder);
+
+private:
+    GuardRecord* record_ = nullptr;
+    std::string path_, why_;
+    int pipe_ = -1;
+    std::vector<unsigned> released_;
+};
+
+}  // namespace desktop::keys

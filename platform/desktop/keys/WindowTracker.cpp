@@ -1,0 +1,268 @@
+#include "platform/desktop/keys/WindowTracker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace desktop::keys {
+
+namespace {
+// How long a window manager is given to focus a started program's window itself.
+constexpr std::chrono::milliseconds windowManagerGrace{300};
+}  // namespace
+
+WindowTracker::WindowTracker(std::shared_ptr<XDisplay> x) : x_(std::move(x)), dpy_(x_->get())
+{
+    if (!dpy_)
+        return;
+    root_ = DefaultRootWindow(dpy_);
+    netWmPid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
+    wmState_ = XInternAtom(dpy_, "WM_STATE", False);
+    wmSelection_ = XInternAtom(dpy_, ("WM_S" + std::to_string(DefaultScreen(dpy_))).c_str(), False);
+    x_->listen([this](const XEvent& e) {
+        if (e.type == FocusIn || e.type == FocusOut)
+            noteFocus();
+    });
+    XSelectInput(dpy_, root_, FocusChangeMask);
+    noteFocus();
+    x_->drain();
+}
+
+WindowTracker::Window WindowTracker::focus()
+{
+    Window f = None;
+    int revert = 0;
+    XGetInputFocus(dpy_, &f, &revert);
+    return f;
+}
+
+WindowTracker::Window WindowTracker::parent(Window w)
+{
+    Window r = 0, p = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, w, &r, &p, &children, &n))
+        return 0;
+    if (children)
+        XFree(children);
+    return p;
+}
+
+// The child of the root that holds `w`.
+WindowTracker::Window WindowTracker::topOf(Window w)
+{
+    for (Window cur = w; cur && cur != root_;) {
+        Window p = parent(cur);
+        if (p == root_)
+            return cur;
+        cur = p;
+    }
+    return 0;
+}
+
+pid_t WindowTracker::pidOf(Window w)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(dpy_, w, netWmPid_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+bool WindowTracker::hasProperty(Window w, unsigned long property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy_, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                                          &after, &data) == Success &&
+                       type != None;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// A window of the host itself, or inside one.
+bool WindowTracker::isOwn(Window w)
+{
+    for (Window cur = w; cur && cur != root_; cur = parent(cur))
+        if (pidOf(cur) == ::getpid())
+            return true;
+    return false;
+}
+
+bool WindowTracker::viewable(Window w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+}
+
+WindowTracker::Window WindowTracker::underPointer()
+{
+    Window r = 0, child = 0, deepest = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    for (Window cur = root_; XQueryPointer(dpy_, cur, &r, &child, &rx, &ry, &wx, &wy, &mask) && child; cur = child)
+        deepest = child;
+    return deepest;
+}
+
+bool WindowTracker::wmRunning() { return XGetSelectionOwner(dpy_, wmSelection_) != None; }
+
+// Watches the top-level window with the focus, so that its losing the focus is seen,
+// and remembers the last window of another program that had it.
+void WindowTracker::noteFocus()
+{
+    const Window f = focus();
+    if (f == None || f == PointerRoot)
+        return;
+    if (Window top = topOf(f))
+        XSelectInput(dpy_, top, FocusChangeMask);
+    if (!isOwn(f))
+        lastForeign_ = f;
+}
+
+bool WindowTracker::hasFocus(Window target)
+{
+    const Window f = focus();
+    if (f == None || f == PointerRoot)
+        return false;
+    for (Window cur = f; cur && cur != root_; cur = parent(cur))
+        if (cur == target)
+            return true;
+    for (Window cur = parent(target); cur && cur != root_; cur = parent(cur))
+        if (cur == f)
+            return true;  // the window manager's frame around it
+    return false;
+}
+
+// Top-level windows that are shown: client windows under a window manager's frames
+// (those with WM_STATE), or the root's children when there is none.
+std::vector<WindowTracker::Window> WindowTracker::topLevels()
+{
+    std::vector<Window> out;
+    Window r = 0, p = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, root_, &r, &p, &children, &n))
+        return out;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable || a.override_redirect ||
+            a.c_class == InputOnly)
+            continue;
+        const Window client = clientOf(children[i], 2);
+        out.push_back(client ? client : children[i]);
+    }
+    if (children)
+        XFree(children);
+    return out;
+}
+
+WindowTracker::Window WindowTracker::clientOf(Window w, int depth)
+{
+    if (hasProperty(w, wmState_))
+        return w;
+    if (depth == 0)
+        return 0;
+    Window r = 0, p = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(dpy_, w, &r, &p, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i)
+            found = clientOf(children[i], depth - 1);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+void WindowTracker::giveBackFocus()
+{
+    if (!dpy_)
+        return;
+    const Window f = focus();
+    const bool own = f == None || (f == PointerRoot ? isOwn(underPointer()) : isOwn(f));
+    if (own && lastForeign_) {
+        if (viewable(lastForeign_)) {
+            XSetInputFocus(dpy_, lastForeign_, RevertToParent, CurrentTime);
+            x_->synced();
+        } else {
+            lastForeign_ = 0;
+        }
+    }
+    x_->drain();
+}
+
+void WindowTracker::programStarting()
+{
+    programPid_ = 0;
+    programWindow_ = 0;
+    appeared_.clear();
+    before_.clear();
+    userWindow_ = 0;
+    if (!dpy_)
+        return;
+    before_ = topLevels();
+    x_->drain();
+    if (lastForeign_)
+        userWindow_ = topOf(lastForeign_);
+}
+
+void WindowTracker::programStarted(pid_t pid) { programPid_ = pid; }
+
+bool WindowTracker::programFocused()
+{
+    if (!dpy_ || !programPid_)
+        return false;
+    const std::vector<Window> shown = topLevels();
+    Window byPid = 0;
+    for (Window w : shown) {
+        if (pidOf(w) == programPid_)
+            byPid = w;
+        else if (std::find(before_.begin(), before_.end(), w) == before_.end() &&
+                 std::find(appeared_.begin(), appeared_.end(), w) == appeared_.end() && !isOwn(w))
+            appeared_.push_back(w);
+    }
+    Window target = byPid;
+    for (auto it = appeared_.rbegin(); !target && it != appeared_.rend(); ++it)
+        if (std::find(shown.begin(), shown.end(), *it) != shown.end())
+            target = *it;
+    bool focused = false;
+    if (target) {
+        if (target != programWindow_) {
+            programWindow_ = target;
+            programSeen_ = std::chrono::steady_clock::now();
+        }
+        focused = hasFocus(target);
+        if (focused)
+            lastForeign_ = focus();
+        else if (!wmRunning() || std::chrono::steady_clock::now() - programSeen_ > windowManagerGrace)
+            XSetInputFocus(dpy_, target, RevertToParent, CurrentTime);
+        x_->synced();
+    } else {
+        // No window of its own: one that was there and took the focus since the start.
+        const Window f = focus();
+        if (f != None && f != PointerRoot && !isOwn(f)) {
+            const Window top = topOf(f);
+            focused = top && top != userWindow_;
+            if (focused)
+                lastForeign_ = f;
+        }
+    }
+    x_->drain();
+    return focused;
+}
+
+}  // namespace desktop::keys

@@ -1,0 +1,279 @@
+#include "platform/desktop/keys/XKeymap.h"
+
+#include <algorithm>
+#include <bit>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include "platform/desktop/keys/KeyGuard.h"
+#include "platform/desktop/keys/XDisplay.h"
+
+namespace desktop::keys {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A lent key code is given a new character only this long after its last key, so that
+// every program has read the key with the mapping it was typed with.
+constexpr milliseconds spareSettle{250};
+
+int levelFor(XkbKeyTypePtr type, unsigned mods)
+{
+    mods &= type->mods.mask;
+    for (int i = 0; i < type->map_count; ++i)
+        if (type->map[i].active && type->map[i].mods.mask == mods)
+            return type->map[i].level;
+    return 0;
+}
+
+bool holds(const std::vector<Keysym>& syms, Keysym ks) { return std::find(syms.begin(), syms.end(), ks) != syms.end(); }
+
+}  // namespace
+
+XKeymap::XKeymap(XDisplay& x, KeyGuard* guard) : x_(x), dpy_(x.get()), guard_(guard) {}
+
+XKeymap::~XKeymap()
+{
+    if (xkb_)
+        XkbFreeKeyboard(xkb_, 0, True);
+}
+
+bool XKeymap::load()
+{
+    if (xkb_)
+        XkbFreeKeyboard(xkb_, 0, True);
+    xkb_ = XkbGetMap(dpy_, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
+    if (!xkb_)
+        return false;
+    std::fill(std::begin(modKey_), std::end(modKey_), 0);
+    altMask_ = 0;
+    for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
+        const unsigned mods = xkb_->map->modmap[kc];
+        if (!mods || XkbKeyNumGroups(xkb_, kc) == 0)
+            continue;
+        const int bit = std::countr_zero(mods);
+        switch (XkbKeySymEntry(xkb_, kc, 0, 0)) {
+        case XK_Alt_L:
+        case XK_Alt_R:
+        case XK_Meta_L:
+        case XK_Meta_R:
+            if (!altMask_)
+                altMask_ = 1u << bit;
+            [[fallthrough]];
+        case XK_Shift_L:
+        case XK_Shift_R:
+        case XK_Control_L:
+        case XK_Control_R:
+        case XK_ISO_Level3_Shift:
+        case XK_ISO_Level5_Shift:
+            if (!modKey_[bit])
+                modKey_[bit] = static_cast<unsigned>(kc);
+            break;
+        default:
+            break;
+        }
+    }
+    pressable_ = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if (modKey_[bit])
+            pressable_ |= 1u << bit;
+    return true;
+}
+
+void XKeymap::loadState()
+{
+    XkbStateRec st{};
+    XkbGetState(dpy_, XkbUseCoreKbd, &st);
+    locked_ = st.locked_mods;
+    baseMods_ = st.base_mods;
+    group_ = st.group;
+}
+
+unsigned XKeymap::modifierMask(std::uint8_t mods) const
+{
+    unsigned mask = 0;
+    if (mods & platform::keyCtrl)
+        mask |= ControlMask;
+    if (mods & platform::keyAlt)
+        mask |= altMask_ ? altMask_ : Mod1Mask;
+    if (mods & platform::keyShift)
+        mask |= ShiftMask;
+    return mask;
+}
+
+bool XKeymap::isHeldModifier(unsigned kc) const
+{
+    return kc >= static_cast<unsigned>(xkb_->min_key_code) && kc <= xkb_->max_key_code && xkb_->map->modmap[kc] &&
+           XkbKeyNumGroups(xkb_, kc) != 0 && !isLockKeysym(static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, 0, 0)));
+}
+
+unsigned XKeymap::modifierOf(unsigned kc) const { return xkb_->map->modmap[kc]; }
+
+int XKeymap::effectiveGroup(int kc) const
+{
+    const int n = XkbKeyNumGroups(xkb_, kc);
+    if (n == 0)
+        return -1;
+    if (group_ < n)
+        return group_;
+    const unsigned char info = XkbKeyGroupInfo(xkb_, kc);
+    switch (XkbOutOfRangeGroupAction(info)) {
+    case XkbClampIntoRange: return n - 1;
+    case XkbRedirectIntoRange: {
+        const int g = XkbOutOfRangeGroupNumber(info);
+        return g < n ? g : 0;
+    }
+    default: return group_ % n;
+    }
+}
+
+template <class Match>
+std::optional<XKeymap::Press> XKeymap::findWith(const Match& match) const
+{
+    std::optional<Press> best;
+    int bestCost = 1 << 20;
+    for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
+        const int g = effectiveGroup(kc);
+        if (g < 0)
+            continue;
+        XkbKeyTypePtr type = XkbKeyKeyType(xkb_, kc, g);
+        const int width = XkbKeyGroupWidth(xkb_, kc, g);
+        const unsigned usable = type->mods.mask & pressable_;
+        for (unsigned m = usable;; m = (m - 1) & usable) {
+            const int level = levelFor(type, m | locked_);
+            if (level < width && match(static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, level, g)))) {
+                const int cost = std::popcount(m) + ((m & (ControlMask | altMask_)) ? 8 : 0);
+                if (cost < bestCost) {
+                    best = Press{static_cast<unsigned>(kc), m};
+                    bestCost = cost;
+                }
+            }
+            if (m == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+std::optional<XKeymap::Press> XKeymap::find(const PlannedKey& key) const
+{
+    if (!key.ch)
+        return findWith([&](Keysym k) { return k == key.keysym; });
+    return findWith([&](Keysym k) { return k != NoSymbol && characterOf(k) == key.ch; });
+}
+
+std::vector<unsigned> XKeymap::freeKeycodes() const
+{
+    std::vector<unsigned> out;
+    for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc)
+        if (XkbKeyNumGroups(xkb_, kc) == 0 && !xkb_->map->modmap[kc] &&
+            std::none_of(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.kc == unsigned(kc); }))
+            out.push_back(static_cast<unsigned>(kc));
+    return out;
+}
+
+std::size_t XKeymap::capacity() const { return freeKeycodes().size() + spares_.size(); }
+
+bool XKeymap::holdsOurs(unsigned kc, const std::vector<Keysym>& syms) const
+{
+    if (XkbKeyNumGroups(xkb_, kc) == 0 || XkbKeyGroupWidth(xkb_, kc, 0) < static_cast<int>(syms.size()))
+        return false;
+    for (std::size_t l = 0; l < syms.size(); ++l)
+        if (XkbKeySymEntry(xkb_, kc, static_cast<int>(l), 0) != syms[l])
+            return false;
+    return true;
+}
+
+// Xlib drops the notice of a keymap change that comes in while it fetches an earlier
+// one, so changes must not come between keys: all at once, before the keys.
+bool XKeymap::lend(const std::vector<Keysym>& needed, const Wait& wait)
+{
+    std::vector<Keysym> toMap;
+    for (Keysym ks : needed)
+        if (std::none_of(spares_.begin(), spares_.end(), [&](const Spare& s) { return holds(s.syms, ks); }))
+            toMap.push_back(ks);
+    if (toMap.empty())
+        return true;
+    std::vector<std::size_t> reusable;
+    for (std::size_t i = 0; i < spares_.size(); ++i)
+        if (std::none_of(needed.begin(), needed.end(), [&](Keysym ks) { return holds(spares_[i].syms, ks); }))
+            reusable.push_back(i);
+    std::sort(reusable.begin(), reusable.end(),
+              [&](std::size_t a, std::size_t b) { return spares_[a].used < spares_[b].used; });
+    const std::vector<unsigned> free = freeKeycodes();
+    if (free.size() + reusable.size() < toMap.size())
+        return false;
+    std::vector<std::pair<std::size_t, Keysym>> lent;
+    Clock::time_point settled{};
+    std::size_t nextFree = 0, nextReused = 0;
+    for (Keysym ks : toMap) {
+        if (nextFree < free.size()) {
+            spares_.push_back({free[nextFree++], {}, {}});
+            lent.emplace_back(spares_.size() - 1, ks);
+        } else {
+            const std::size_t i = reusable[nextReused++];
+            settled = std::max(settled, spares_[i].used + spareSettle);
+            lent.emplace_back(i, ks);
+        }
+    }
+    if (const auto now = Clock::now(); now < settled && wait) {
+        XFlush(dpy_);
+        wait(static_cast<int>(std::chrono::ceil<milliseconds>(settled - now).count()));
+    }
+    for (const auto& [i, ks] : lent) {
+        Spare& s = spares_[i];
+        s.syms = symbolsToLend(ks);
+        if (guard_)
+            guard_->lending(s.kc, s.syms);
+        std::vector<KeySym> syms(s.syms.begin(), s.syms.end());
+        XChangeKeyboardMapping(dpy_, static_cast<int>(s.kc), static_cast<int>(syms.size()), syms.data(), 1);
+    }
+    const bool ok = x_.synced() && load();
+    for (const auto& entry : lent) {
+        Spare& s = spares_[entry.first];
+        if (ok && holdsOurs(s.kc, s.syms)) {
+            if (guard_)
+                guard_->lent(s.kc);
+        } else {
+            s.syms.clear();
+        }
+    }
+    return ok;
+}
+
+void XKeymap::used(unsigned kc)
+{
+    for (Spare& s : spares_)
+        if (s.kc == kc)
+            s.used = Clock::now();
+}
+
+void XKeymap::settleFromNow()
+{
+    for (Spare& s : spares_)
+        s.used = Clock::now();
+}
+
+void XKeymap::giveBack()
+{
+    if (spares_.empty() || !load())
+        return;
+    for (const Spare& s : spares_) {
+        // The layout may have been replaced meanwhile; then the key code is not ours.
+        if (!holdsOurs(s.kc, s.syms))
+            continue;
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(dpy_, static_cast<int>(s.kc), 1, &none, 1);
+    }
+    x_.synced();
+    if (guard_)
+        for (const Spare& s : spares_)
+            guard_->gaveBack(s.kc);
+    spares_.clear();
+}
+
+}  // namespace desktop::keys

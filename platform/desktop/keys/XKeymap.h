@@ -1,0 +1,89 @@
+// The X keyboard map as the keys see it: which key and level modifiers give a symbol with
+// the locks in force, the modifier keys, and key codes lent to the characters the layout
+// lacks (given back once their keys have settled).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/desktop/keys/KeySymbols.h"
+#include "platform/desktop/keys/TypingPlan.h"
+
+typedef struct _XDisplay Display;
+typedef struct _XkbDesc* XkbDescPtr;
+
+namespace desktop::keys {
+
+class KeyGuard;
+class XDisplay;
+
+class XKeymap {
+public:
+    using Wait = std::function<void(int ms)>;
+    struct Press {
+        unsigned keycode;
+        unsigned mods;  // for the level; the key's own modifiers come on top
+    };
+
+    XKeymap(XDisplay& x, KeyGuard* guard);
+    ~XKeymap();
+    XKeymap(const XKeymap&) = delete;
+    XKeymap& operator=(const XKeymap&) = delete;
+
+    // Reads the map and the state (locks, group, modifiers down) from the server.
+    bool load();
+    void loadState();
+    unsigned modifiersDown() const { return baseMods_; }
+
+    // The X modifier mask of a planned key's own modifiers.
+    unsigned modifierMask(std::uint8_t mods) const;
+    // The key pressed for each of the eight X modifiers, 0 for none.
+    unsigned modifierKey(int bit) const { return modKey_[bit]; }
+    // Whether a key code is a modifier key (not a lock), for letting the user's go.
+    bool isHeldModifier(unsigned keycode) const;
+    unsigned modifierOf(unsigned keycode) const;
+
+    // The key and level modifiers that type `key`; the fewest modifiers win, Ctrl and Alt last.
+    std::optional<Press> find(const PlannedKey& key) const;
+
+    // How many symbols can be lent key codes at once.
+    std::size_t capacity() const;
+    // Lends key codes to every symbol of `needed` at once, before the first key that
+    // uses one; a key code lent before is taken back only once its last key has settled.
+    bool lend(const std::vector<Keysym>& needed, const Wait& wait);
+    // A key of a lent key code was typed now.
+    void used(unsigned keycode);
+    // The typing ended now: every lent key code settles from now on.
+    void settleFromNow();
+    bool anyLent() const { return !spares_.empty(); }
+    // Gives every lent key code back, empty as it was.
+    void giveBack();
+
+private:
+    int effectiveGroup(int kc) const;
+    std::vector<unsigned> freeKeycodes() const;
+    bool holdsOurs(unsigned kc, const std::vector<Keysym>& syms) const;
+    template <class Match>
+    std::optional<Press> findWith(const Match& match) const;
+
+    XDisplay& x_;
+    Display* dpy_;
+    KeyGuard* guard_;
+    XkbDescPtr xkb_ = nullptr;
+    unsigned locked_ = 0, baseMods_ = 0;
+    int group_ = 0;
+    unsigned modKey_[8] = {};
+    unsigned altMask_ = 0, pressable_ = 0;
+
+    struct Spare {
+        unsigned kc;
+        std::vector<Keysym> syms;
+        std::chrono::steady_clock::time_point used;
+    };
+    std::vector<Spare> spares_;
+};
+
+}  // namespace desktop::keys
