@@ -27,6 +27,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/mman.h>
+
+#include "platform/desktop/keys/GuardRecord.h"
 
 extern char** environ;
 
@@ -207,6 +212,7 @@ protected:
         }
         if (!display.empty())
             env.push_back("DISPLAY=" + display);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         env.push_back("XDG_RUNTIME_DIR=" + dir + "/run");
         env.push_back("QT_QPA_PLATFORM=xcb");
         std::vector<char*> argv, envp;
@@ -286,6 +292,21 @@ protected:
             XFree(data);
         }
         return pid;
+    }
+
+    // The top-level window with the program's _NET_WM_PID.
+    Window windowOf(pid_t pid)
+    {
+        Window r = 0, p = 0, *kids = nullptr, found = 0;
+        unsigned n = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &r, &p, &kids, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i)
+                if (windowPid(kids[i]) == pid)
+                    found = kids[i];
+            if (kids)
+                XFree(kids);
+        }
+        return found;
     }
 
     Window waitForWindow(const std::string& title)
@@ -369,7 +390,36 @@ protected:
         return v;
     }
 
+    // Every key code down on the server.
+    std::vector<int> keysDown()
+    {
+        char keys[32] = {};
+        XQueryKeymap(dpy, keys);
+        std::vector<int> down;
+        for (int kc = 0; kc < 256; ++kc)
+            if (keys[kc / 8] & (1 << (kc % 8)))
+                down.push_back(kc);
+        return down;
+    }
+
+    std::vector<std::string> keyRecords()
+    {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir + "/run/zentrova-keys", ec))
+            found.push_back(e.path().filename().string());
+        return found;
+    }
+
+    void xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all{"xdotool"};
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_EQ(runToEnd(all, dir + "/xdotool.log"), 0) << readFile(dir + "/xdotool.log");
+    }
+
     std::string dir, display;
+    std::vector<std::string> extraEnv;  // for the programs started, such as ZENTHOST_KEY_PAUSE=2
     Display* dpy = nullptr;
     pid_t xvfb = 0;
     Window bar = 0;
@@ -609,5 +659,197 @@ TEST_P(FocusStaysWithTheUser, TheCommandPageAndADialogTakeTheFocusAndGiveItBack)
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FocusStaysWithTheUser, ::testing::Values("none", "openbox", "xfwm4"),
                          [](const auto& info) { return info.param == "none" ? std::string("NoWindowManager") : info.param; });
+
+}  // namespace
+
+namespace {
+
+// The host killed in the middle of a long string: its guardian lets go of what it held
+// and gives back the key codes it lent.
+TEST_F(BarOnX, AfterTheHostIsKilledWhileTypingNoKeyIsHeldAndTheLayoutIsAsBefore)
+{
+    extraEnv = {"ZENTHOST_KEY_PAUSE=2"};
+    const auto [keys, expected] = mixedKeys(3000);
+    startBar({{5, "M|" + keys}});
+    const std::string out = startClient("client", true);
+    const auto layout = keyboardMapping();
+    click(5);
+    ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > 300; })) << readFile(dir + "/host.log");
+    ::kill(children.front(), SIGKILL);
+    ::waitpid(children.front(), nullptr, 0);
+    children.erase(children.begin());
+    const auto killedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == layout; }, 1s))
+        << "keys down: " << keysDown().size() << ", layout as before: " << (keyboardMapping() == layout);
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, 1s);
+    EXPECT_TRUE(waitUntil([&] { return keyRecords().empty(); }, 2s)) << "the guardian left its record";
+    const std::string got = typed(readFile(out));
+    EXPECT_LT(got.size(), expected.size());
+    EXPECT_EQ(got, expected.substr(0, got.size())) << "the keys before the kill were not exact";
+}
+
+// What stops a long typing run: a key pressed on the keyboard, or a click.
+struct Interruption {
+    const char* name;
+    std::vector<std::vector<std::string>> xdotool;
+};
+
+class StoppedByTheUser : public BarOnX, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(StoppedByTheUser, TheTypingStopsAndEveryKeyIsReleased)
+{
+    extraEnv = {"ZENTHOST_KEY_PAUSE=2"};
+    const auto [keys, expected] = mixedKeys(3000);
+    startBar({{5, "M|" + keys}});
+    const std::string out = startClient("client", true);
+    const auto layout = keyboardMapping();
+    click(5);
+    ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > 200; })) << readFile(dir + "/host.log");
+    for (auto args : GetParam().xdotool) {
+        for (auto& a : args)
+            if (a.empty())
+                a = std::to_string(bar);  // a place on the bar that holds no object
+        xdotool(args);
+    }
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir + "/host.log").find("stopped by") != std::string::npos; }, 3s))
+        << readFile(dir + "/host.log");
+    const std::size_t atStop = typed(readFile(out)).size();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(typed(readFile(out)).size(), atStop) << "keys still came after the stop";
+    EXPECT_LT(atStop, expected.size());
+    EXPECT_TRUE(keysDown().empty());
+    EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == layout; }, 2s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    By, StoppedByTheUser,
+    ::testing::Values(Interruption{"Escape", {{"keydown", "Escape"}, {"keyup", "Escape"}}},
+                      Interruption{"AnyKey", {{"keydown", "F7"}, {"keyup", "F7"}}},
+                      Interruption{"AClick", {{"mousemove", "--window", "", "4", "4"}, {"click", "1"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program that shows its window late: its keys wait for it; one that never shows a
+// window gets nothing typed anywhere, and the host says why.
+struct LateProgram {
+    const char* name;
+    const char* script;  // @CLIENT@ and @OUT@ replaced
+    const char* wait;    // ZENTHOST_KEY_WAIT
+    bool typed;
+};
+
+class ProgramStartedLate : public BarOnX, public ::testing::WithParamInterface<LateProgram> {};
+
+TEST_P(ProgramStartedLate, GetsItsKeysOrNothingIsTyped)
+{
+    const LateProgram& c = GetParam();
+    const std::string out = dir + "/late.keys", script = dir + "/late.sh";
+    std::string text = std::string("#!/bin/sh\n") + c.script + "\n";
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"@CLIENT@", ZENT_KEYCLIENT}, {"@OUT@", out}})
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from))
+            text.replace(at, from.size(), to);
+    std::ofstream(script) << text;
+    ::chmod(script.c_str(), 0755);
+    extraEnv = {std::string("ZENTHOST_KEY_WAIT=") + c.wait};
+    startBar({{2, "S|" + script + "]Late é~"}});
+    const std::string before = startClient("before", true);
+    click(2);
+    if (c.typed) {
+        EXPECT_EQ(received(out, "Late é<Return>"), "Late é<Return>") << readFile(dir + "/host.log");
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return readFile(dir + "/host.log").find("showed no window") != std::string::npos; },
+                              5s))
+            << readFile(dir + "/host.log");
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(typed(readFile(before)), "") << "keys went to the program the user was in";
+    EXPECT_TRUE(keysDown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramStartedLate,
+    ::testing::Values(LateProgram{"AfterThreeSeconds", "sleep 3\nexec @CLIENT@ --out @OUT@", "10000", true},
+                      LateProgram{"ThroughALauncherThatExits", "sleep 1\n@CLIENT@ --no-pid --out @OUT@ &", "10000", true},
+                      LateProgram{"NeverShowingAWindow", "exec sleep 30", "1500", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program that hands over to a running instance: the keys go to the window that took
+// the focus since the start, not to the one the user was in.
+TEST_F(BarOnX, KeysGoToTheRunningInstanceTheStartedProgramHandedOverTo)
+{
+    const std::string other = startClient("other", false);
+    std::this_thread::sleep_for(200ms);
+    const std::string before = startClient("before", true);
+    // Once the bar is done with the click, as a program asking a running one would be.
+    const std::string script = dir + "/hand-over.sh";
+    Window otherWindow = 0;
+    ASSERT_TRUE(waitUntil([&] { return (otherWindow = windowOf(children.front())) != 0; }));
+    std::ofstream(script) << "#!/bin/sh\nsleep 0.5\nexec xdotool windowfocus " << otherWindow << "\n";
+    ::chmod(script.c_str(), 0755);
+    startBar({{2, "S|" + script + "]Handed~"}});
+    click(2);
+    EXPECT_EQ(received(other, "Handed<Return>"), "Handed<Return>") << readFile(dir + "/host.log");
+    EXPECT_EQ(typed(readFile(before)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Records of earlier hosts: one whose host and guardian are gone is undone by a new
+// host; one of a host still running (a second bar) is left to it.
+TEST_F(BarOnX, ANewHostUndoesWhatAGoneHostLeftButNotWhatALiveOneHolds)
+{
+    using desktop::keys::GuardRecord;
+    std::vector<int> free;
+    const auto layout = keyboardMapping();
+    int lo = 0, hi = 0;
+    XDisplayKeycodes(dpy, &lo, &hi);
+    const int per = static_cast<int>(layout.size()) / (hi - lo + 1);
+    for (int kc = hi; kc >= lo && free.size() < 2; --kc)
+        if (std::all_of(layout.begin() + (kc - lo) * per, layout.begin() + (kc - lo + 1) * per,
+                        [](KeySym k) { return k == NoSymbol; }))
+            free.push_back(kc);
+    ASSERT_EQ(free.size(), 2u);
+    const pid_t gone = spawn({"true"}, dir + "/true.log", false);
+    ::waitpid(gone, nullptr, 0);
+
+    const std::string folder = dir + "/run/zentrova-keys";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    auto leave = [&](const std::string& file, pid_t pid, std::uint64_t start, int kc, KeySym sym, int held) {
+        XChangeKeyboardMapping(dpy, kc, 1, &sym, 1);
+        if (held)
+            XTestFakeKeyEvent(dpy, static_cast<unsigned>(held), True, CurrentTime);
+        XSync(dpy, False);
+        const int fd = ::open((folder + "/" + file).c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, sizeof(GuardRecord)), 0);
+        auto* r = static_cast<GuardRecord*>(::mmap(nullptr, sizeof(GuardRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        ::close(fd);
+        ASSERT_NE(r, MAP_FAILED);
+        r->magic = GuardRecord::magicValue;
+        r->size = sizeof(GuardRecord);
+        r->hostPid = pid;
+        r->hostStart = start;
+        std::snprintf(r->display, sizeof r->display, "%s", display.c_str());
+        r->lent[kc].sets[0].syms[0] = static_cast<std::uint32_t>(sym);
+        r->lent[kc].sets[0].count = 1;
+        if (held)
+            r->held[held] = 1;
+        ::munmap(r, sizeof(GuardRecord));
+    };
+    const int shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    leave("gone.keys", gone, 1, free[0], XK_EuroSign, shift);
+    leave("live.keys", ::getpid(), desktop::keys::processStart(::getpid()), free[1], XK_sterling, 0);
+    ASSERT_EQ(modifiersDown().size(), 1u);
+
+    startBar({});
+    EXPECT_TRUE(waitUntil([&] { return modifiersDown().empty(); }, 5s)) << "the gone host's Shift is still held";
+    const auto now = keyboardMapping();
+    EXPECT_EQ(now[(free[0] - lo) * per], static_cast<KeySym>(NoSymbol)) << "the gone host's key code was not given back";
+    EXPECT_EQ(now[(free[1] - lo) * per], static_cast<KeySym>(XK_sterling)) << "the live host's key code was taken";
+    EXPECT_FALSE(fs::exists(folder + "/gone.keys"));
+    EXPECT_TRUE(fs::exists(folder + "/live.keys"));
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 namespace desktop::keys {
 
 namespace {
+using Clock = std::chrono::steady_clock;
 // How long a window manager is given to focus a started program's window itself.
 constexpr std::chrono::milliseconds windowManagerGrace{300};
 }  // namespace
@@ -130,8 +131,14 @@ void WindowTracker::noteFocus()
         return;
     if (Window top = topOf(f))
         XSelectInput(dpy_, top, FocusChangeMask);
-    if (!isOwn(f))
-        lastForeign_ = f;
+    if (isOwn(f))
+        return;
+    lastForeign_ = f;
+    if (programPid_ && !handedTo_) {
+        const Window top = topOf(f);
+        if (top && top != userWindow_)
+            handedTo_ = top;
+    }
 }
 
 bool WindowTracker::hasFocus(Window target)
@@ -209,6 +216,7 @@ void WindowTracker::programStarting()
 {
     programPid_ = 0;
     programWindow_ = 0;
+    handedTo_ = 0;
     appeared_.clear();
     before_.clear();
     userWindow_ = 0;
@@ -220,12 +228,17 @@ void WindowTracker::programStarting()
         userWindow_ = topOf(lastForeign_);
 }
 
-void WindowTracker::programStarted(pid_t pid) { programPid_ = pid; }
+void WindowTracker::programStarted(pid_t pid)
+{
+    programPid_ = pid;
+    handedSeen_ = Clock::now();
+}
 
 bool WindowTracker::programFocused()
 {
     if (!dpy_ || !programPid_)
         return false;
+    noteFocus();
     const std::vector<Window> shown = topLevels();
     Window byPid = 0;
     for (Window w : shown) {
@@ -243,23 +256,21 @@ bool WindowTracker::programFocused()
     if (target) {
         if (target != programWindow_) {
             programWindow_ = target;
-            programSeen_ = std::chrono::steady_clock::now();
+            programSeen_ = Clock::now();
         }
         focused = hasFocus(target);
         if (focused)
             lastForeign_ = focus();
-        else if (!wmRunning() || std::chrono::steady_clock::now() - programSeen_ > windowManagerGrace)
+        else if (!wmRunning() || Clock::now() - programSeen_ > windowManagerGrace)
             XSetInputFocus(dpy_, target, RevertToParent, CurrentTime);
         x_->synced();
-    } else {
+    } else if (handedTo_) {
         // No window of its own: one that was there and took the focus since the start.
-        const Window f = focus();
-        if (f != None && f != PointerRoot && !isOwn(f)) {
-            const Window top = topOf(f);
-            focused = top && top != userWindow_;
-            if (focused)
-                lastForeign_ = f;
-        }
+        focused = hasFocus(handedTo_);
+        if (!focused && viewable(handedTo_) && (!wmRunning() || Clock::now() - handedSeen_ > windowManagerGrace))
+            XSetInputFocus(dpy_, clientOf(handedTo_, 2) ? clientOf(handedTo_, 2) : handedTo_, RevertToParent,
+                           CurrentTime);
+        x_->synced();
     }
     x_->drain();
     return focused;

@@ -60,6 +60,8 @@ private:
     std::vector<Window> before_, appeared_;
     Window programWindow_ = 0;
     std::chrono::steady_clock::time_point programSeen_;
+    Window handedTo_ = 0;  // a window there before the start that took the focus since
+    std::chrono::steady_clock::time_point handedSeen_;
 };
 
 }  // namespace desktop::keys
