@@ -688,10 +688,12 @@ TEST_F(BarOnX, AfterTheHostIsKilledWhileTypingNoKeyIsHeldAndTheLayoutIsAsBefore)
     EXPECT_EQ(got, expected.substr(0, got.size())) << "the keys before the kill were not exact";
 }
 
-// What stops a long typing run: a key pressed on the keyboard, or a click.
+// What stops a long typing run: a key pressed on the keyboard, or a click; held until
+// the stop is seen, as a hand holds a key for longer than the typing looks between keys.
 struct Interruption {
     const char* name;
-    std::vector<std::vector<std::string>> xdotool;
+    std::vector<std::vector<std::string>> press;
+    std::vector<std::string> release;
 };
 
 class StoppedByTheUser : public BarOnX, public ::testing::WithParamInterface<Interruption> {};
@@ -705,27 +707,29 @@ TEST_P(StoppedByTheUser, TheTypingStopsAndEveryKeyIsReleased)
     const auto layout = keyboardMapping();
     click(5);
     ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > 200; })) << readFile(dir + "/host.log");
-    for (auto args : GetParam().xdotool) {
+    for (auto args : GetParam().press) {
         for (auto& a : args)
             if (a.empty())
                 a = std::to_string(bar);  // a place on the bar that holds no object
         xdotool(args);
     }
-    ASSERT_TRUE(waitUntil([&] { return readFile(dir + "/host.log").find("stopped by") != std::string::npos; }, 3s))
-        << readFile(dir + "/host.log");
+    const bool stopped =
+        waitUntil([&] { return readFile(dir + "/host.log").find("stopped by") != std::string::npos; }, 3s);
+    xdotool(GetParam().release);
+    ASSERT_TRUE(stopped) << readFile(dir + "/host.log");
     const std::size_t atStop = typed(readFile(out)).size();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(typed(readFile(out)).size(), atStop) << "keys still came after the stop";
     EXPECT_LT(atStop, expected.size());
-    EXPECT_TRUE(keysDown().empty());
+    EXPECT_TRUE(waitUntil([&] { return keysDown().empty(); }, 1s));
     EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == layout; }, 2s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     By, StoppedByTheUser,
-    ::testing::Values(Interruption{"Escape", {{"keydown", "Escape"}, {"keyup", "Escape"}}},
-                      Interruption{"AnyKey", {{"keydown", "F7"}, {"keyup", "F7"}}},
-                      Interruption{"AClick", {{"mousemove", "--window", "", "4", "4"}, {"click", "1"}}}),
+    ::testing::Values(Interruption{"Escape", {{"keydown", "Escape"}}, {"keyup", "Escape"}},
+                      Interruption{"AnyKey", {{"keydown", "F7"}}, {"keyup", "F7"}},
+                      Interruption{"AClick", {{"mousemove", "--window", "", "4", "4"}, {"mousedown", "1"}}, {"mouseup", "1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A program that shows its window late: its keys wait for it; one that never shows a

@@ -36,10 +36,6 @@ std::string KeyGuard::guardianPath()
         if (::access(beside.c_str(), X_OK) == 0)
             return beside;
     }
-#ifdef ZENT_KEYGUARD
-    if (::access(ZENT_KEYGUARD, X_OK) == 0)
-        return ZENT_KEYGUARD;
-#endif
     return {};
 }
 

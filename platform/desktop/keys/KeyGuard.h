@@ -33,7 +33,7 @@ public:
     void lent(unsigned keycode);
     void gaveBack(unsigned keycode);
 
-    // The guardian program: next to the running program, else where the build put it.
+    // The guardian program, next to the running program (the build puts them together).
     static std::string guardianPath();
     // Undoes the records of hosts and guardians that are gone, for this display.
     static int undoLeftovers(Display* dpy, const std::string& display, const std::string& folder);
