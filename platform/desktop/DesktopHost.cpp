@@ -421,9 +421,17 @@ void DesktopHost::sendKeys(const String& keys)
 void DesktopHost::play(const String& script)
 {
     std::string why;
+    if (auto run = loadScript(script, why))
+        run();
+    else
+        qWarning().noquote() << "cannot run the script" << q(script) << ":" << q(why);
+}
+
+std::function<void()> DesktopHost::loadScript(const String& script, std::string& why)
+{
     for (const QString& dir : options_.scriptDirs) {
         std::string error;
-        std::unique_ptr<host::ScriptDocument> doc;
+        std::shared_ptr<host::ScriptDocument> doc;
         // The program's own folder is as trusted as the program; any other must be private.
         const auto folder = dir == options_.pluginDir ? platform::linux_host::Trust{s(dir), {}, {}}
                                                       : platform::linux_host::checkPrivateFolder(s(dir));
@@ -435,12 +443,13 @@ void DesktopHost::play(const String& script)
             why += (why.empty() ? "" : "; ") + error;
             continue;
         }
-        host::Event::Spec spec;
-        host::Event event(spec, script, nullptr);
-        doc->run(*this, event);
-        return;
+        return [this, doc, script] {
+            host::Event::Spec spec;
+            host::Event event(spec, script, nullptr);
+            doc->run(*this, event);
+        };
     }
-    qWarning().noquote() << "cannot run the script" << q(script) << ":" << q(why);
+    return {};
 }
 
 std::map<String, host::LongInt> DesktopHost::sysInfo()

@@ -69,6 +69,8 @@ public:
     bool execute(const host::String& commandLine) override;
     void sendKeys(const host::String& keys) override;
     void play(const host::String& script) override;
+    // The script by name, ready to run; nothing, with the reason, when it cannot be.
+    std::function<void()> loadScript(const host::String& script, std::string& why);
     std::map<host::String, host::LongInt> sysInfo() override;
     std::vector<host::String> drives() override;
     bool isFixed(const host::String& drive) override;

@@ -33,7 +33,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* requestVerb = "run ";
-constexpr const char* answerTaken = "ok\n";
+// Each answer is one line.
+constexpr const char* answerRan = "ok";
+constexpr const char* answerNot = "no ";
 constexpr std::size_t maxScriptName = 64;
 // How long `zenthost --run` waits for a host it started to listen.
 constexpr std::chrono::seconds hostStartWait{20};
@@ -105,6 +107,7 @@ struct ScriptSocket::Connection {
     std::unique_ptr<QSocketNotifier> notifier;
     std::string received;
     Clock::time_point opened;
+    bool queued = false;  // its request waits for its turn, and the peer for the answer
 };
 
 ScriptSocket::ScriptSocket(Runner run, std::string path, QObject* parent)
@@ -209,11 +212,14 @@ void ScriptSocket::acceptAll()
             continue;
         }
         // A full table gives way to the newcomer: idle peers cannot keep requests out.
+        // Those whose request is queued (at most maxQueued) are not idle.
         if (connections_.size() >= maxConnections) {
-            auto oldest = std::min_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
-                return a.second->opened < b.second->opened;
-            });
-            drop(oldest->first);
+            auto oldest = connections_.end();
+            for (auto it = connections_.begin(); it != connections_.end(); ++it)
+                if (!it->second->queued && (oldest == connections_.end() || it->second->opened < oldest->second->opened))
+                    oldest = it;
+            if (oldest != connections_.end())
+                drop(oldest->first);
         }
         auto c = std::make_unique<Connection>();
         c->fd = fd;
@@ -232,6 +238,14 @@ void ScriptSocket::readFrom(int fd)
     if (it == connections_.end())
         return;
     Connection& c = *it->second;
+    if (c.queued) {
+        // Nothing more is asked of a peer that waits; it may only hang up.
+        char byte;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            drop(fd);
+        return;
+    }
     char buf[256];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -263,13 +277,23 @@ void ScriptSocket::readFrom(int fd)
     if (end + 1 != c.received.size() || !validScriptName(script)) {
         qWarning() << "dropped a malformed script request";
     } else if (queue_.size() >= maxQueued) {
-        qWarning() << "dropped a script request: too many scripts are waiting";
+        qWarning() << "refused a script request: too many scripts are waiting";
+        answer(fd, answerNot + std::string("too many scripts are waiting"));
     } else {
-        ::send(fd, answerTaken, std::strlen(answerTaken), MSG_NOSIGNAL | MSG_DONTWAIT);
-        queue_.push_back(script);
+        c.queued = true;
+        queue_.push_back({script, fd});
         QTimer::singleShot(0, this, [this] { pump(); });
+        return;
     }
     drop(fd);
+}
+
+void ScriptSocket::answer(int fd, const std::string& text)
+{
+    std::string line = text.substr(0, maxReason);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line += '\n';
+    ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void ScriptSocket::drop(int fd)
@@ -291,7 +315,7 @@ void ScriptSocket::sweep()
     const auto now = Clock::now();
     std::vector<int> late;
     for (const auto& [fd, c] : connections_)
-        if (now - c->opened > requestTimeout)
+        if (!c->queued && now - c->opened > requestTimeout)
             late.push_back(fd);
     for (int fd : late)
         drop(fd);
@@ -303,11 +327,28 @@ void ScriptSocket::pump()
 {
     if (running_ || queue_.empty())
         return;
-    const std::string script = queue_.front();
+    const Request request = queue_.front();
     queue_.pop_front();
     running_ = true;
-    qInfo().noquote() << "running the script" << QString::fromStdString(script) << "sent from another process";
-    run_(script);
+    // A peer that hung up while waiting was told nothing, and nothing runs for it.
+    pollfd peer{request.fd, 0, 0};
+    if (connections_.count(request.fd) && ::poll(&peer, 1, 0) >= 0 &&
+        (peer.revents & (POLLHUP | POLLERR))) {
+        drop(request.fd);
+    } else if (connections_.count(request.fd)) {
+        std::string why;
+        const std::function<void()> script = run_(request.script, why);
+        answer(request.fd, script ? std::string(answerRan) : answerNot + why);
+        drop(request.fd);
+        if (script) {
+            qInfo().noquote() << "running the script" << QString::fromStdString(request.script)
+                              << "sent from another process";
+            script();
+        } else {
+            qWarning().noquote() << "cannot run the script" << QString::fromStdString(request.script)
+                                 << "sent from another process:" << QString::fromStdString(why);
+        }
+    }
     running_ = false;
     if (!queue_.empty())
         QTimer::singleShot(0, this, [this] { pump(); });
@@ -345,9 +386,13 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
     const std::string request = requestVerb + script + "\n";
     std::string answer;
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        const auto deadline = Clock::now() + runAnswerWait;
         pollfd p{fd, POLLIN, 0};
-        char buf[16];
-        while (answer.size() < 8 && ::poll(&p, 1, 5000) > 0) {
+        char buf[128];
+        while (answer.find('\n') == std::string::npos && answer.size() <= ScriptSocket::maxReason + 8) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+                break;
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0)
                 break;
@@ -355,19 +400,23 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
         }
     }
     ::close(fd);
-    if (answer != answerTaken)
-        return refused("the running host did not take the script");
-    return RunRequest::Taken;
+    if (answer == std::string(answerRan) + "\n")
+        return RunRequest::Ran;
+    const std::string not_ = answerNot;
+    if (answer.rfind(not_, 0) == 0 && answer.back() == '\n')
+        return refused("the running host cannot run " + script + ": " +
+                       answer.substr(not_.size(), answer.size() - not_.size() - 1));
+    return refused("the running host did not answer whether it ran " + script);
 }
 
 namespace {
 
-// The exit status once a host took the script or refused it; nothing while no host listens.
+// The exit status once a host ran the script or said why not; nothing while no host listens.
 std::optional<int> handOver(const std::string& path, const std::string& script)
 {
     std::string why;
     switch (requestRun(path, script, &why)) {
-    case RunRequest::Taken:
+    case RunRequest::Ran:
         return 0;
     case RunRequest::Refused:
         std::cerr << "zenthost: " << why << "\n";

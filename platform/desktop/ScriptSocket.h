@@ -25,15 +25,18 @@ namespace desktop {
 std::string scriptSocketPath(std::string* why = nullptr);
 
 // The host's end. A request is one line, "run NAME\n", NAME from 1 to 64 letters,
-// digits, "_" or "-", on a connection of its own; the host answers "ok\n" when it takes
-// the script, which then runs from the event loop, one script at a time. Peers of
-// another user id, malformed or oversized requests, and connections that say nothing
-// in time are dropped without an answer; nothing the peers do blocks the host, and
-// when too many are waiting the oldest gives way.
+// digits, "_" or "-", on a connection of its own. Requests wait in a queue and run from
+// the event loop, one script at a time; when its turn comes the host answers "ok\n" just
+// before the script runs, or "no REASON\n" (one line) when it cannot be run (not found,
+// refused, too many waiting). Peers of another user id, malformed or oversized requests,
+// and connections that say nothing in time are dropped without an answer; a request
+// whose peer has gone is not run. Nothing the peers do blocks the host, and when too
+// many connections are open the oldest idle one gives way.
 class ScriptSocket : public QObject {
     Q_OBJECT
 public:
-    using Runner = std::function<void(const std::string& script)>;
+    // Makes the script ready: what runs it, or nothing with the reason in `why`.
+    using Runner = std::function<std::function<void()>(const std::string& script, std::string& why)>;
 
     // Listens on `path` (the user's socket when empty), unless another host already
     // does; a stale socket left by a host that ended is replaced.
@@ -47,6 +50,7 @@ public:
     static constexpr std::size_t maxConnections = 32;
     static constexpr std::size_t maxQueued = 8;
     static constexpr std::chrono::milliseconds requestTimeout{2000};
+    static constexpr std::size_t maxReason = 300;
 
 private:
     struct Connection;
@@ -56,6 +60,7 @@ private:
     void drop(int fd);
     void sweep();
     void pump();
+    void answer(int fd, const std::string& text);
 
     Runner run_;
     std::string path_;
@@ -63,21 +68,29 @@ private:
     ino_t boundInode_ = 0;
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::map<int, std::unique_ptr<Connection>> connections_;
-    std::deque<std::string> queue_;
+    struct Request {
+        std::string script;
+        int fd;
+    };
+    std::deque<Request> queue_;
     bool running_ = false;
     QTimer sweepTimer_;
     std::chrono::steady_clock::time_point lastRefusalLogged_{};
 };
 
-enum class RunRequest { Taken, NoHost, Refused };
+enum class RunRequest { Ran, NoHost, Refused };
 
-// The client's end: asks the host listening on `path` to run `script`.
+// How long the client waits for its answer: a script ahead of it may wait on a dialog.
+inline constexpr std::chrono::seconds runAnswerWait{30};
+
+// The client's end: asks the host listening on `path` to run `script`; Ran once the
+// host runs it, Refused with the host's reason (or what went wrong) otherwise.
 RunRequest requestRun(const std::string& path, const std::string& script, std::string* why = nullptr);
 
 // `zenthost [OPTIONS] --run SCRIPT`, before any window: nothing when `argv` has no
-// --run; otherwise the exit status (0 taken, 1 not, 2 misused) once the running host
-// took the script, or, with no host running, a host started with the other options
-// (the same program, detached) took it.
+// --run; otherwise the exit status (0 ran, 1 not, with the reason on standard error,
+// 2 misused) once the running host ran the script or said why not, or, with no host
+// running, a host started with the other options (the same program, detached) did.
 std::optional<int> runInHost(int argc, char** argv);
 
 }  // namespace desktop

@@ -273,6 +273,7 @@ int main(int argc, char** argv)
     // Scripts handed over by `zenthost --run` from other processes of this user.
     std::unique_ptr<desktop::ScriptSocket> scripts;
     if (screenshot.isEmpty() && !exitAfterPaint)
-        scripts = std::make_unique<desktop::ScriptSocket>([&host](const std::string& s) { host.play(s); });
+        scripts = std::make_unique<desktop::ScriptSocket>(
+            [&host](const std::string& s, std::string& why) { return host.loadScript(s, why); });
     return app.exec();
 }

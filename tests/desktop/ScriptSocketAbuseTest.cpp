@@ -26,7 +26,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.path().toStdString() + "/zenthost.sock";
-        socket = std::make_unique<ScriptSocket>([this](const std::string& script) { run(script); }, path);
+        socket = std::make_unique<ScriptSocket>(
+            [this](const std::string& script, std::string&) { return std::function<void()>([this, script] { run(script); }); },
+            path);
         ASSERT_TRUE(socket->listening());
     }
     // A script that shows a dialog runs the event loop while it runs.
@@ -87,13 +89,13 @@ TEST_F(ScriptSocketAbuse, PeersThatNeverFinishARequestAreDroppedInTime)
     ::close(silent);
     ::close(halfway);
     EXPECT_TRUE(ran.empty());
-    EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Taken});
+    EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Ran});
 }
 
 TEST_F(ScriptSocketAbuse, BurstOfRequestsRunsEachTakenScriptOnceAndOneAtATime)
 {
     const std::vector<RunRequest> answers = ask(40, "zentlist");
-    const auto taken = static_cast<std::size_t>(std::count(answers.begin(), answers.end(), RunRequest::Taken));
+    const auto taken = static_cast<std::size_t>(std::count(answers.begin(), answers.end(), RunRequest::Ran));
     EXPECT_GE(taken, 1u);
     EXPECT_EQ(ran.size(), taken) << "every script taken runs, and only those";
     EXPECT_FALSE(inside) << "a script started while another ran";
@@ -101,7 +103,7 @@ TEST_F(ScriptSocketAbuse, BurstOfRequestsRunsEachTakenScriptOnceAndOneAtATime)
         EXPECT_EQ(script, "zentlist");
 
     ran.clear();
-    EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Taken}) << "the host still serves";
+    EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Ran}) << "the host still serves";
     EXPECT_EQ(ran.size(), 1u);
 }
 

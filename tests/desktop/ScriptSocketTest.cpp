@@ -38,7 +38,15 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.path().toStdString() + "/host.sock";
-        socket = std::make_unique<desktop::ScriptSocket>([this](const std::string& s) { ran.push_back(s); }, path);
+        socket = std::make_unique<desktop::ScriptSocket>(
+            [this](const std::string& s, std::string& why) -> std::function<void()> {
+                if (s == "missing") {
+                    why = "no script missing in the script folders";
+                    return {};
+                }
+                return [this, s] { ran.push_back(s); };
+            },
+            path);
         ASSERT_TRUE(socket->listening());
     }
 
@@ -143,26 +151,52 @@ TEST_F(ScriptSocketTest, RefusesAPeerOfAnotherUser)
     EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
 }
 
-TEST_F(ScriptSocketTest, TheClientEndIsTakenOrToldThereIsNoHost)
+TEST_F(ScriptSocketTest, TheClientHearsThatTheScriptRanOrWhyNot)
 {
     std::atomic<int> result{-1};
     std::thread client([&] { result = static_cast<int>(desktop::requestRun(path, "zentlist")); });
     while (result == -1)
         settle(10);
     client.join();
-    EXPECT_EQ(result, static_cast<int>(desktop::RunRequest::Taken));
+    EXPECT_EQ(result, static_cast<int>(desktop::RunRequest::Ran));
     settle();
     EXPECT_EQ(ran, std::vector<std::string>{"zentlist"});
 
+    // The host's own reason comes back, on one line.
     std::string why;
+    result = -1;
+    std::thread refused([&] { result = static_cast<int>(desktop::requestRun(path, "missing", &why)); });
+    while (result == -1)
+        settle(10);
+    refused.join();
+    EXPECT_EQ(result, static_cast<int>(desktop::RunRequest::Refused));
+    EXPECT_EQ(why, "the running host cannot run missing: no script missing in the script folders");
+    EXPECT_EQ(peer("run missing\\n").answer, "no no script missing in the script folders\n");
+    EXPECT_EQ(ran, std::vector<std::string>{"zentlist"});
+
     EXPECT_EQ(desktop::requestRun(path, "../zentlist", &why), desktop::RunRequest::Refused);
     EXPECT_NE(why.find("not a script name"), std::string::npos) << why;
     EXPECT_EQ(desktop::requestRun(dir.path().toStdString() + "/none.sock", "zentlist"), desktop::RunRequest::NoHost);
 }
 
+TEST_F(ScriptSocketTest, APeerThatHangsUpBeforeItsTurnHasNothingRun)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::send(fd, "run zentlist\n", 13, MSG_NOSIGNAL), 13);
+    ::close(fd);  // before the event loop turns: the request is queued, then its peer is gone
+    settle(200);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
+}
+
 TEST_F(ScriptSocketTest, AStaleSocketIsReplacedAndALiveOneLeftToItsHost)
 {
-    desktop::ScriptSocket second([](const std::string&) {}, path);
+    auto none = [](const std::string&, std::string&) { return std::function<void()>(); };
+    desktop::ScriptSocket second(none, path);
     EXPECT_FALSE(second.listening());  // the first host still serves
     socket.reset();
     // A host that ended without removing its socket.
@@ -172,7 +206,9 @@ TEST_F(ScriptSocketTest, AStaleSocketIsReplacedAndALiveOneLeftToItsHost)
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::close(fd);
-    desktop::ScriptSocket third([this](const std::string& s) { ran.push_back(s); }, path);
+    desktop::ScriptSocket third(
+        [this](const std::string& s, std::string&) { return std::function<void()>([this, s] { ran.push_back(s); }); },
+        path);
     EXPECT_TRUE(third.listening());
     EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
 }
