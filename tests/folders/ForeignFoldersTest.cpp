@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,15 +143,19 @@ public:
     }
 
 protected:
+    std::string asA(const std::string& env) const
+    {
+        return "setpriv --reuid=" + std::to_string(a_.uid) + " --regid=" + std::to_string(a_.gid) +
+               " --clear-groups env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen HOME=" + path("home") +
+               " XDG_RUNTIME_DIR=" + path("run") + " " + env + " ";
+    }
+
     // `command` (a program of the copied prefix and its arguments) as zent_folders_a,
     // in `cwd`, with only the environment given; standard error with the output.
     zent_test::ProgramRun runAsA(const std::string& command, const std::string& env = {},
                                  const std::string& cwd = "/") const
     {
-        return zent_test::runProgram("cd " + cwd + " && setpriv --reuid=" + std::to_string(a_.uid) +
-                                     " --regid=" + std::to_string(a_.gid) +
-                                     " --clear-groups env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen HOME=" +
-                                     path("home") + " XDG_RUNTIME_DIR=" + path("run") + " " + env + " " + prefix_ + "/bin/" + command + " 2>&1");
+        return zent_test::runProgram("cd " + cwd + " && " + asA(env) + prefix_ + "/bin/" + command + " 2>&1");
     }
 
     static std::string prefix_;
@@ -280,6 +286,47 @@ TEST_F(ForeignFolders, TheBarMakesItsFoldersPrivateUnderTheHomeFolder)
                              "home/.local/share/zentrova/priv"})
         EXPECT_EQ(modeOf(path(made)), 0700u) << made;
     EXPECT_FALSE(fs::exists(path("home/relative")));
+}
+
+// `zenthost --run NAME` hands the script to the user's running host, which loads it
+// from its scripts folder only when no other user could have put it there.
+TEST_F(ForeignFolders, RunRefusesAnotherUsersPluginInTheScriptsFolder)
+{
+    folder("data", Owner::A, 0700);
+    folder("data/zentrova", Owner::A, 0700);
+    folder("data/zentrova/scripts", Owner::A, 0700);
+    for (const auto& [name, owner] : {std::pair{"theirs", Owner::B}, std::pair{"mine", Owner::A}}) {
+        fs::copy_file(ZENT_MARKER_SCRIPT, path(std::string("data/zentrova/scripts/lib") + name + ".so"));
+        give(std::string("data/zentrova/scripts/lib") + name + ".so", owner, 0644);
+    }
+    const std::string marker = path("run/loaded");
+    const std::string env = "XDG_DATA_HOME=" + path("data") + " ZENT_TEST_MARKER=" + marker;
+
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        const std::string command = "exec " + asA(env) + prefix_ + "/bin/zenthost >" + path("host.log") + " 2>&1";
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string socket = path("run/zentrova/zenthost.sock");
+    for (int i = 0; i < 200 && !fs::exists(socket); ++i)
+        ::usleep(50 * 1000);
+    ASSERT_TRUE(fs::exists(socket)) << slurp(path("host.log"));
+
+    const auto refused = runAsA("zenthost --run theirs", env);
+    EXPECT_NE(refused.status, 0) << refused.out;
+    EXPECT_NE(refused.out.find("libtheirs.so belongs to user zent_folders_b"), std::string::npos) << refused.out;
+    EXPECT_FALSE(fs::exists(marker)) << "another user's plug-in was loaded";
+
+    // The same way with a plug-in of the user's own runs it: the marker would show a load.
+    const auto taken = runAsA("zenthost --run mine", env);
+    EXPECT_EQ(taken.status, 0) << taken.out;
+    EXPECT_TRUE(fs::exists(marker)) << slurp(path("host.log"));
+
+    ::kill(host, SIGTERM);
+    int status = 0;
+    ::waitpid(host, &status, 0);
 }
 
 }  // namespace
