@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-$root/build-package}
 scripts/install-packages.sh g++ cmake make pkg-config nlohmann-json3-dev libpng-dev qt6-base-dev \
-  libx11-dev libxtst-dev dpkg-dev file lintian desktop-file-utils appstream man-db xvfb xauth
+  libx11-dev libxtst-dev libxi-dev libxkbcommon-dev dpkg-dev file lintian desktop-file-utils appstream man-db xvfb xauth
 
 fail() { echo "package: FAILED: $*" >&2; exit 1; }
 rm -rf "$build" "$build.away"
