@@ -275,17 +275,10 @@ int runDesktopScenario(const std::string& text, const sim::SimConfig& config, Ho
                        const QString& pictureDir, std::ostream& out)
 {
     sim::Transcript transcript(out);
-    std::vector<sim::Command> commands;
-    try {
-        commands = sim::parseScenario(text);
-    } catch (const sim::ScenarioError& e) {
-        sim::Json l = sim::Transcript::line("error");
-        l["text"] = e.what();
-        transcript.write(l);
+    if (!sim::checkScenario(text, transcript))
         return 2;
-    }
     ScenarioHost host(config, transcript, window, pictureDir);
-    return host.run(commands);
+    return host.run(text);
 }
 
 }  // namespace desktop

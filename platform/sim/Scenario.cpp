@@ -45,9 +45,8 @@ std::string excerpt(const std::string& input, std::size_t most)
     return input.substr(0, cut) + "\u2026 (" + std::to_string(input.size()) + " bytes)";
 }
 
-std::vector<Command> parseScenario(const std::string& text)
+void forEachCommand(const std::string& text, const std::function<void(Command&&)>& each)
 {
-    std::vector<Command> commands;
     int lineNo = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -91,10 +90,16 @@ std::vector<Command> parseScenario(const std::string& text)
         cmd.name = cmd.args.front();
         cmd.args.erase(cmd.args.begin());
         cmd.quoted.erase(cmd.quoted.begin());
-        commands.push_back(std::move(cmd));
+        each(std::move(cmd));
         if (end == text.size())
             break;
     }
+}
+
+std::vector<Command> parseScenario(const std::string& text)
+{
+    std::vector<Command> commands;
+    forEachCommand(text, [&](Command&& cmd) { commands.push_back(std::move(cmd)); });
     return commands;
 }
 

@@ -80,14 +80,27 @@ SimHost::~SimHost() = default;
 
 int SimHost::run(const std::vector<Command>& commands)
 {
+    return play([&](const auto& step) {
+        for (const Command& cmd : commands)
+            step(cmd);
+    });
+}
+
+int SimHost::run(const std::string& text)
+{
+    return play([&](const auto& step) { forEachCommand(text, [&](Command&& cmd) { step(cmd); }); });
+}
+
+int SimHost::play(const std::function<void(const std::function<void(const Command&)>&)>& feed)
+{
     try {
-        for (const Command& cmd : commands) {
+        feed([this](const Command& cmd) {
             try {
                 perform(cmd);
             } catch (const ScenarioError& e) {
                 throw ScenarioError("line " + std::to_string(cmd.line) + ": " + e.what());
             }
-        }
+        });
     } catch (const ScenarioError& e) {
         out_.write(Transcript::line("error", {{"text", e.what()}}));
         return 2;
@@ -96,9 +109,13 @@ int SimHost::run(const std::vector<Command>& commands)
         return 3;
     }
     if (!answers_.empty()) {
+        // The first few lines say where; a scenario may leave millions.
+        constexpr std::size_t shown = 10;
         std::string lines;
-        for (const Answer& a : answers_)
-            lines += (lines.empty() ? "" : ", ") + std::to_string(a.line);
+        for (std::size_t i = 0; i < answers_.size() && i < shown; ++i)
+            lines += (i == 0 ? "" : ", ") + std::to_string(answers_[i].line);
+        if (answers_.size() > shown)
+            lines += ", \u2026";
         out_.write(Transcript::line(
             "error", {{"text", std::to_string(answers_.size()) + " answer(s) left unused, from line(s) " + lines}}));
         return 1;
@@ -664,20 +681,24 @@ void SimHost::restored() { out_.write(Transcript::line("restore")); }
 void SimHost::closed() { out_.write(Transcript::line("closed")); }
 void SimHost::menuRemoved() { out_.write(Transcript::line("removeMenu")); }
 
+bool checkScenario(const std::string& text, Transcript& transcript)
+{
+    try {
+        forEachCommand(text, [](Command&&) {});
+    } catch (const ScenarioError& e) {
+        transcript.write(Transcript::line("error", {{"text", e.what()}}));
+        return false;
+    }
+    return true;
+}
+
 int runScenario(const std::string& text, const SimConfig& config, std::ostream& out)
 {
     Transcript transcript(out);
-    std::vector<Command> commands;
-    try {
-        commands = parseScenario(text);
-    } catch (const ScenarioError& e) {
-        Json l = Transcript::line("error");
-        l["text"] = e.what();
-        transcript.write(l);
+    if (!checkScenario(text, transcript))
         return 2;
-    }
     SimHost host(config, transcript);
-    return host.run(commands);
+    return host.run(text);
 }
 
 }  // namespace sim

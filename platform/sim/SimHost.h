@@ -38,6 +38,8 @@ public:
     // Runs every command; returns the exit status (0 ran through, 1 answers left
     // unused, 2 scenario error).
     int run(const std::vector<Command>& commands);
+    // The same for a scenario text already checked by checkScenario, read as it runs.
+    int run(const std::string& text);
     // The form document of the last open, if any.
     host::FormDocument* document() const { return document_.get(); }
 
@@ -140,6 +142,8 @@ private:
     std::string fileName(const std::string& name) const;  // as the bar names it
     std::string realPath(const std::string& name) const;
     void gesture(const Command& cmd);
+    // Runs the commands `feed` hands to its step; the exit status as run gives it.
+    int play(const std::function<void(const std::function<void(const Command&)>&)>& feed);
     template <class Int>
     host::ViewResult viewNumber(const host::String& title, Int& value);
 
@@ -154,6 +158,10 @@ private:
     std::unique_ptr<host::FormDocument> document_;
     std::unique_ptr<platform::FormRuntime> ownForm_;
 };
+
+// Reads the whole scenario for malformed lines before any of it runs; on one, writes its
+// error line and returns false.
+bool checkScenario(const std::string& text, Transcript& transcript);
 
 // Runs a scenario text and writes its transcript to `out`; returns the exit status.
 int runScenario(const std::string& text, const SimConfig& config, std::ostream& out);

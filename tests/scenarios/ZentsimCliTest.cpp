@@ -50,6 +50,17 @@ TEST(Zentsim, ExitStatusTellsARunThroughFromUnusedAnswersAndScenarioErrors)
     }
 }
 
+TEST(Zentsim, ThousandsOfUnusedAnswersNameTheFirstFewLines)
+{
+    std::string scenario;
+    for (int i = 0; i < 20000; ++i)
+        scenario += "yes\n";
+    auto r = zentsim("-", scenario);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_LT(r.out.size(), 200u) << r.out.substr(0, 400);
+    EXPECT_NE(r.out.find("20000 answer(s) left unused, from line(s) 1, 2, 3"), std::string::npos) << r.out;
+}
+
 TEST(Zentsim, ExamplesRunThroughInTheirOwnPrivateDirectory)
 {
     std::string examples = std::string(ZENT_SOURCE_DIR) + "/examples";
