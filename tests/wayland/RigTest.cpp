@@ -1,0 +1,187 @@
+// Keys on Wayland end to end, in the headless sway session of rig.sh: foot runs
+// `cat` on a raw terminal, so the file it writes holds exactly the bytes its keys
+// made, and the focus is read from sway. Skipped with the reason where the session
+// cannot start (sway and its companions missing, or no ordinary user to run it).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(30ms);
+    }
+    return true;
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The command's standard output, and its exit status.
+std::pair<std::string, int> run(const std::string& command)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return {"", -1};
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+class Sway : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "zent-wayland.XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            skipWhy = "no temporary folder";
+            return;
+        }
+        dir = tmpl;
+        ::chmod(dir.c_str(), 0755);
+        auto [err, status] = run(std::string(ZENT_RIG) + " start " + dir + " 2>&1");
+        if (status != 0) {
+            skipWhy = "no headless sway session here: " + err;
+            return;
+        }
+        // The session's user reaches the programs here.
+        fs::create_directories(dir + "/bin");
+        fs::copy_file(ZENT_WLTYPE, dir + "/bin/zent_wltype");
+        fs::permissions(dir + "/bin", fs::perms::all, fs::perm_options::add);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (dir.empty())
+            return;
+        run(std::string(ZENT_RIG) + " stop " + dir);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void SetUp() override
+    {
+        if (!skipWhy.empty())
+            GTEST_SKIP() << skipWhy;
+    }
+
+    static std::pair<std::string, int> inSession(const std::string& command)
+    {
+        return run(std::string(ZENT_RIG) + " run " + dir + " sh -c " + quote(command) + " 2>&1");
+    }
+
+    // foot with `cat` on a raw terminal writing to `file`, once it has the focus.
+    void startFoot(const std::string& file)
+    {
+        const std::string ready = file + ".ready";
+        inSession("swaymsg exec " + quote("foot sh -c " + quote("stty raw -echo; echo > " + ready + "; exec cat > " +
+                                                                 file)));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) && focusedApp() == "foot"; }))
+            << "foot did not come up with the focus";
+    }
+
+    // The app_id (or X class) of the window sway gives the keyboard focus.
+    static std::string focusedApp()
+    {
+        const std::string tree = inSession("swaymsg -t get_tree").first;
+        const auto at = tree.find("\"focused\": true");
+        if (at == std::string::npos)
+            return "";
+        const auto end = tree.find("\"focused\"", at + 1);
+        const std::string node = tree.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (const char* key : {"\"app_id\": \"", "\"class\": \""}) {
+            const auto k = node.find(key);
+            if (k != std::string::npos) {
+                const auto from = k + std::strlen(key);
+                return node.substr(from, node.find('"', from) - from);
+            }
+        }
+        return "";
+    }
+
+    static std::string typedInto(const std::string& file, std::size_t size)
+    {
+        waitUntil([&] { return readFile(file).size() >= size; }, 5s);
+        std::this_thread::sleep_for(200ms);
+        return readFile(file);
+    }
+
+    static inline std::string dir, skipWhy;
+};
+
+// Keys as foot writes them to a raw terminal: Enter a carriage return, Backspace DEL,
+// F5 its escape sequence, Ctrl+C ETX, Alt+f ESC f.
+struct Typed {
+    const char* name;
+    const char* keys;
+    const char* bytes;
+};
+
+const Typed mixed{"Mixed", "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~}|~{TAB}é ß € ñ Ж 中 ж{F5}x{BACKSPACE}^c%f",
+                  "Zentrova 1AB!@#$&*_+^%~|\r\té ß € ñ Ж 中 ж\x1b[15~x\x7f\x03\x1b" "f"};
+
+TEST_F(Sway, TheVirtualKeyboardTypesExactTextIntoFootWhichKeepsTheFocus)
+{
+    const std::string out = dir + "/files/exact";
+    startFoot(out);
+    auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote(mixed.keys));
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes);
+    EXPECT_EQ(focusedApp(), "foot");
+}
+
+TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
+{
+    // 600 symbols do not fit one keymap of 255 key codes; 3,000 strokes outrun the burst.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        const char32_t c = 0x4E00 + static_cast<char32_t>(i * 7 % 600);
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+        if (i % 97 == 0)
+            text += "Az";
+    }
+    const std::string out = dir + "/files/long";
+    startFoot(out);
+    auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote(text));
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(typedInto(out, text.size()), text);
+}
+
+}  // namespace
