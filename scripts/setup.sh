@@ -7,7 +7,10 @@ packages=(g++ cmake make pkg-config libgtest-dev nlohmann-json3-dev libpng-dev q
           xvfb xauth x11-utils xdotool fonts-liberation fonts-dejavu-core libbenchmark-dev libx11-dev libxtst-dev
           openbox xfwm4 dbus-daemon
           dpkg-dev file lintian desktop-file-utils appstream man-db cnee xdg-utils
-          libxi-dev libxkbcommon-dev)
+          libxi-dev libxkbcommon-dev
+
+          libwayland-dev wayland-protocols
+          sway foot grim xwayland wayvnc dbus python3-dbus python3-gi)
 scripts/install-packages.sh "${packages[@]}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -160,7 +160,7 @@ void DesktopHost::closeForced(std::function<void(bool written)> done)
 }
 
 // The one place where a forced close stops the keys: what is held or lent is given back.
-void DesktopHost::stopTyping() { keys_->stop(); }
+void DesktopHost::stopTyping() { sender().stop(); }
 
 // A handler half-way through finishes first; its boxes now close at once.
 void DesktopHost::finishForcedClose()
@@ -388,13 +388,19 @@ void DesktopHost::sendKeys(const String& keys)
                              << "- no key was sent";
         return;
     }
-    if (!keys_->connected()) {
-        if (!saidNoKeys_) {
-            saidNoKeys_ = true;
-            keysNotSent(q(keys_->whyNot()));
-        }
+    // What the session lacks is said once, whether keys cannot go at all or reach X
+    // programs only.
+    if (!saidNoKeys_ && (!sender().connected() || !wayland_.why.empty())) {
+        saidNoKeys_ = true;
+        const std::string route = describeKeyRoute(wayland_.sender.get(), wayland_.why, *keys_);
+        qWarning().noquote() << q(route);
+        window_.setStatus(q(route));
+    }
+    if (!sender().connected())
         return;
     }
+    if (!sender().connected())
+        return;
     if (parsed.strokes.empty())
         return;
     if (started && windows_->connected()) {
@@ -412,7 +418,7 @@ void DesktopHost::sendKeys(const String& keys)
         windows_->giveBackFocus();
     }
     std::string why;
-    if (!keys_->send(parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why)) {
+    if (!sender().send(parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why)) {
         qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(why);
         window_.setStatus("Keys: " + q(why));
     }

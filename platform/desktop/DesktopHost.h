@@ -15,6 +15,7 @@
 #include "platform/desktop/keys/KeySender.h"
 #include "platform/desktop/keys/KeySettings.h"
 #include "platform/desktop/keys/WindowTracker.h"
+#include "platform/desktop/wayland/KeyRoute.h"
 #include "platform/linux/Drives.h"
 
 namespace desktop {
@@ -108,6 +109,9 @@ private:
     };
     std::unique_ptr<keys::WindowTracker> windows_;
     std::unique_ptr<KeySender> keys_;
+    // On Wayland, keys go the session's Wayland way; X Test stays for X sessions.
+    WaylandRoute wayland_ = chooseWaylandKeys();
+    KeySender& sender() { return wayland_.sender ? *wayland_.sender : *keys_; }
     KeySettings keySettings_ = KeySettings::fromEnvironment();
     std::optional<StartedProgram> programStarted_;
     bool saidNoKeys_ = false;

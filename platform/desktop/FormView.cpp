@@ -9,6 +9,7 @@
 #include "platform/desktop/HostWindow.h"
 #include "platform/desktop/ObjectWidget.h"
 #include "platform/desktop/WindowFocus.h"
+#include "platform/desktop/wayland/StayAbove.h"
 
 namespace desktop {
 
@@ -120,6 +121,8 @@ FormView::~FormView()
 void FormView::build(const QString& pictureDir)
 {
     window_ = new FormWindow(&hostWindow_, *this);
+    if (bypassesWindowManager())
+        keepAbove(*window_, hostWindow_);
     window_->setWindowTitle(QString::fromStdString(runtime_->title()));
     pages_ = new QStackedWidget(window_);
     widgets_.assign(static_cast<std::size_t>(runtime_->objectCount()), nullptr);

@@ -16,9 +16,11 @@
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ScenarioHost.h"
 #include "platform/desktop/ScriptSocket.h"
+#include "platform/desktop/keys/XTestSender.h"
 #include "platform/desktop/SessionEnd.h"
 #include "platform/linux/PrivateDir.h"
 #include "platform/sim/ScenarioInput.h"
+#include "platform/desktop/wayland/DisplayCheck.h"
 
 #include <cerrno>
 #include <cstring>
@@ -136,6 +138,16 @@ bool saveScreenshot(const QPixmap& shot, const QString& file, QString* why)
     return true;
 }
 
+const char* const usage = "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint]\n";
+
+// The way keys are typed in this session, or why they cannot be.
+std::string keyRoute()
+{
+    desktop::keys::XTestSender x(desktop::keys::XDisplay::forHost());
+    const desktop::WaylandRoute wayland = desktop::chooseWaylandKeys();
+    return desktop::describeKeyRoute(wayland.sender.get(), wayland.why, x);
+}
+
 // Quits after the first paint of a form's window has been flushed to the screen.
 class QuitAfterFirstPaint : public QObject {
 public:
@@ -177,6 +189,10 @@ int main(int argc, char** argv)
         scripted = scripted || std::string(argv[i]) == "--scenario";
     if (scripted && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (auto problem = desktop::checkDisplay()) {
+        std::cerr << *problem << "\n";
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zenthost");
     QApplication::setApplicationVersion(ZENT_VERSION);
@@ -200,8 +216,11 @@ int main(int argc, char** argv)
             scenario = args[++i];
         else if (args[i] == "--exit-after-paint")
             exitAfterPaint = true;
-        else {
-            std::cerr << "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint]\n";
+        else if (args[i] == "--help") {
+            std::cout << usage << keyRoute() << "\n";
+            return 0;
+        } else {
+            std::cerr << usage;
             return 2;
         }
     }

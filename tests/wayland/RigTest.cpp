@@ -144,6 +144,7 @@ protected:
     static inline std::string dir, skipWhy;
 };
 
+// (No "|": the settings file keeps a command between "|" separators.)
 // Keys as foot writes them to a raw terminal: Enter a carriage return, Backspace DEL,
 // F5 its escape sequence, Ctrl+C ETX, Alt+f ESC f.
 struct Typed {
@@ -152,8 +153,8 @@ struct Typed {
     const char* bytes;
 };
 
-const Typed mixed{"Mixed", "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~}|~{TAB}é ß € ñ Ж 中 ж{F5}x{BACKSPACE}^c%f",
-                  "Zentrova 1AB!@#$&*_+^%~|\r\té ß € ñ Ж 中 ж\x1b[15~x\x7f\x03\x1b" "f"};
+const Typed mixed{"Mixed", "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~}~{TAB}é ß € ñ Ж 中 ж{F5}x{BACKSPACE}^c%f",
+                  "Zentrova 1AB!@#$&*_+^%~\r\té ß € ñ Ж 中 ж\x1b[15~x\x7f\x03\x1b" "f"};
 
 TEST_F(Sway, TheVirtualKeyboardTypesExactTextIntoFootWhichKeepsTheFocus)
 {
@@ -182,6 +183,46 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
     auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote(text));
     ASSERT_EQ(status, 0) << log;
     EXPECT_EQ(typedInto(out, text.size()), text);
+}
+
+// The bar's own windows on XWayland, clicked through sway's seat: the click types into
+// foot, which keeps the keyboard focus all along.
+TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
+{
+    const std::string app = dir + "/app", priv = dir + "/files/priv";
+    for (const char* part : {"bin/zenthost", "lib/zentrova", "share/zentrova"}) {
+        fs::create_directories(fs::path(app + "/" + part).parent_path());
+        fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
+    }
+    run("chmod -R a+rX " + app);
+    fs::create_directories(priv);
+    std::string ini;
+    for (int i = 1; i <= 16; ++i)
+        ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? std::string("M|") + mixed.keys : "N|") + "|||\n";
+    std::ofstream(priv + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
+    std::ofstream(priv + "/Mcrolist.txt");
+    run("chmod -R a+rwX " + priv);
+    inSession("swaymsg exec " + quote(app + "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
+    std::string geometry;
+    ASSERT_TRUE(waitUntil([&] {
+        geometry = inSession("xdotool search --onlyvisible --name '^Zentrova$' getwindowgeometry --shell").first;
+        return geometry.find("X=") != std::string::npos;
+    })) << "the bar did not open on XWayland:\n" << readFile(dir + "/files/host.log");
+    auto field = [&](const char* name) {
+        const auto at = geometry.find(std::string("\n") + name + "=");
+        return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + std::strlen(name) + 2));
+    };
+    const std::string out = dir + "/files/clicked";
+    startFoot(out);
+    // The middle of ZENTRKEY1 as laid out (twips / 15 = pixels).
+    const int x = field("X") + (150 + 195) / 15, y = field("Y") + (45 + 187) / 15;
+    auto [log, status] = inSession("swaymsg seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y) +
+                                   " && swaymsg seat seat0 cursor press button1 && swaymsg seat seat0 cursor release button1");
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(focusedApp(), "foot") << "the click took the focus";
+    EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << readFile(dir + "/files/host.log");
+    EXPECT_EQ(focusedApp(), "foot");
 }
 
 }  // namespace

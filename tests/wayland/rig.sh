@@ -24,8 +24,11 @@ as_user() {
 session_env() {
   # shellcheck disable=SC1091
   . "$1/env"
+  # The sanitizers' settings of a sanitized build go along.
+  local keep=()
+  for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do [ -n "${!v:-}" ] && keep+=("$v=${!v}"); done
   as_user env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-    WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$SWAYSOCK" DISPLAY="$DISPLAY" "${@:2}"
+    WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$SWAYSOCK" DISPLAY="$DISPLAY" "${keep[@]}" "${@:2}"
 }
 
 start() {
@@ -43,6 +46,7 @@ start() {
   mkdir -p "$run" && chmod 700 "$run"
   [ "$(id -u)" -eq 0 ] && chown "$user" "$run"
   mkdir -p "$dir/files" && chmod 777 "$dir/files"
+  rm -f "$dir/files/display"
   cat >"$dir/config" <<EOF
 xwayland force
 default_border none

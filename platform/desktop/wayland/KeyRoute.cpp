@@ -33,10 +33,10 @@ std::string describeKeyRoute(const KeySender* chosen, const std::string& whyNoWa
         return std::string("Keys are typed through the ") + chosen->name() + ".";
     if (whyNoWayland.empty())
         return x11.connected() ? std::string("Keys are typed through ") + x11.name() + "."
-                               : "Keys cannot be typed: " + x11.whyNot() + ".";
+                               : "Keys are not sent: " + x11.whyNot() + ".";
     if (x11.connected())
         return "Keys reach X programs only (" + std::string(x11.name()) + " on XWayland): " + whyNoWayland + ".";
-    return "Keys cannot be typed: " + whyNoWayland + ", and " + x11.whyNot() + ".";
+    return "Keys are not sent: " + whyNoWayland + ", and " + x11.whyNot() + ".";
 }
 
 }  // namespace desktop

@@ -15,6 +15,7 @@
 
 #include <chrono>
 
+#include "platform/desktop/keys/TypingPlan.h"
 #include "platform/desktop/wayland/VirtualKeymap.h"
 
 namespace desktop {
@@ -187,20 +188,12 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
     // Every stroke's symbol first, so that a fault anywhere sends nothing.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
     for (const auto& stroke : strokes) {
-        std::uint32_t keysym = strokeKeysym(stroke);
-        if (!keysym)
+        // Shift with a letter goes as its capital: the desktop finds the capital's key
+        // and level on the user's layout itself.
+        const keys::PlannedKey key = keys::planKey(stroke);
+        if (!key.keysym)
             return failed("no key symbol for \"" + platform::toNotation(stroke) + "\"; no key was sent");
-        std::uint32_t mods = (stroke.mods & platform::keyShift ? modShift : 0) |
-                             (stroke.mods & platform::keyCtrl ? modControl : 0) |
-                             (stroke.mods & platform::keyAlt ? modAlt : 0);
-        // Shift with a letter is its capital: the desktop finds the capital's key and
-        // level on the user's layout itself.
-        const std::uint32_t upper = xkb_keysym_to_upper(keysym);
-        if ((mods & modShift) && upper != keysym) {
-            keysym = upper;
-            mods &= ~modShift;
-        }
-        keys.emplace_back(keysym, mods);
+        keys.emplace_back(key.keysym, modifierMask(key.mods));
     }
     if (session_.isEmpty() && !openSession(wait, reason))
         return failed(reason);

@@ -5,51 +5,21 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "platform/desktop/keys/TypingPlan.h"
+
 namespace desktop {
 
 namespace {
 
-using platform::NamedKey;
+}  // namespace
 
-Keysym namedKeysym(NamedKey key)
-{
-    if (key >= NamedKey::F1 && key <= NamedKey::F16)
-        return XKB_KEY_F1 + (static_cast<Keysym>(key) - static_cast<Keysym>(NamedKey::F1));
-    switch (key) {
-    case NamedKey::Backspace: return XKB_KEY_BackSpace;
-    case NamedKey::Break: return XKB_KEY_Break;
-    case NamedKey::CapsLock: return XKB_KEY_Caps_Lock;
-    case NamedKey::Clear: return XKB_KEY_Clear;
-    case NamedKey::Delete: return XKB_KEY_Delete;
-    case NamedKey::Down: return XKB_KEY_Down;
-    case NamedKey::End: return XKB_KEY_End;
-    case NamedKey::Enter: return XKB_KEY_Return;
-    case NamedKey::Escape: return XKB_KEY_Escape;
-    case NamedKey::Help: return XKB_KEY_Help;
-    case NamedKey::Home: return XKB_KEY_Home;
-    case NamedKey::Insert: return XKB_KEY_Insert;
-    case NamedKey::Left: return XKB_KEY_Left;
-    case NamedKey::NumLock: return XKB_KEY_Num_Lock;
-    case NamedKey::PageDown: return XKB_KEY_Next;
-    case NamedKey::PageUp: return XKB_KEY_Prior;
-    case NamedKey::PrintScreen: return XKB_KEY_Print;
-    case NamedKey::Right: return XKB_KEY_Right;
-    case NamedKey::ScrollLock: return XKB_KEY_Scroll_Lock;
-    case NamedKey::Tab: return XKB_KEY_Tab;
-    case NamedKey::Up: return XKB_KEY_Up;
-    case NamedKey::Add: return XKB_KEY_KP_Add;
-    case NamedKey::Subtract: return XKB_KEY_KP_Subtract;
-    case NamedKey::Multiply: return XKB_KEY_KP_Multiply;
-    case NamedKey::Divide: return XKB_KEY_KP_Divide;
-    default: return XKB_KEY_NoSymbol;
-    }
-}
-
-std::uint32_t strokeMods(std::uint8_t mods)
+std::uint32_t modifierMask(std::uint8_t mods)
 {
     return (mods & platform::keyShift ? modShift : 0) | (mods & platform::keyCtrl ? modControl : 0) |
            (mods & platform::keyAlt ? modAlt : 0);
 }
+
+namespace {
 
 std::string symbolName(Keysym ks)
 {
@@ -131,16 +101,6 @@ private:
 
 }  // namespace
 
-Keysym strokeKeysym(const platform::KeyStroke& stroke)
-{
-    if (stroke.key != NamedKey::Character)
-        return namedKeysym(stroke.key);
-    // Older libxkbcommon hands out symbols for these too.
-    if ((stroke.ch >= 0xD800 && stroke.ch <= 0xDFFF) || stroke.ch > 0x10FFFF)
-        return XKB_KEY_NoSymbol;
-    return xkb_utf32_to_keysym(static_cast<std::uint32_t>(stroke.ch));
-}
-
 std::optional<std::vector<VirtualBatch>> planKeymaps(const std::vector<platform::KeyStroke>& strokes, std::string* why)
 {
     std::vector<VirtualBatch> batches;
@@ -152,16 +112,16 @@ std::optional<std::vector<VirtualBatch>> planKeymaps(const std::vector<platform:
         keymap = Keymap();
     };
     for (const auto& stroke : strokes) {
-        const Keysym ks = strokeKeysym(stroke);
-        if (ks == XKB_KEY_NoSymbol) {
+        const keys::PlannedKey key = keys::planKey(stroke);
+        if (key.keysym == XKB_KEY_NoSymbol) {
             if (why)
                 *why = "no key symbol for \"" + platform::toNotation(stroke) + "\"";
             return std::nullopt;
         }
-        auto press = keymap.place(ks, strokeMods(stroke.mods));
+        auto press = keymap.place(key.keysym, modifierMask(key.mods));
         if (!press) {
             close();
-            press = keymap.place(ks, strokeMods(stroke.mods));
+            press = keymap.place(key.keysym, modifierMask(key.mods));
         }
         presses.push_back(*press);
     }

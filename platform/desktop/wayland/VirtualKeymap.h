@@ -12,13 +12,6 @@
 
 namespace desktop {
 
-// A key symbol as libxkbcommon numbers it (xkb_keysym_t).
-using Keysym = std::uint32_t;
-
-// The key symbol a stroke types: its named key's, or its character's; 0 when the
-// character has none.
-Keysym strokeKeysym(const platform::KeyStroke& stroke);
-
 // One stroke on a keymap: the key (an xkb key code; the wire takes it less 8) and the
 // modifier mask held for it, Shift included where the symbol is on the key's second level.
 struct VirtualPress {
@@ -35,6 +28,8 @@ struct VirtualBatch {
 // Modifier masks and keys, the same on every keymap made here.
 inline constexpr std::uint32_t modShift = 1u << 0, modControl = 1u << 2, modAlt = 1u << 3;
 inline constexpr std::uint32_t shiftKeycode = 9, controlKeycode = 10, altKeycode = 11;
+// A stroke's modifiers (platform::keyShift, ...) as a mask of the above.
+std::uint32_t modifierMask(std::uint8_t mods);
 // X clients under XWayland read key codes up to 255 only.
 inline constexpr std::uint32_t firstSymbolKeycode = 12, lastKeycode = 255;
 

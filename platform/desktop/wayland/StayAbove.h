@@ -1,0 +1,13 @@
+// On XWayland the compositor's window manager raises the host window whenever it
+// maps or activates it, above the bar that bypasses it; XWayland then hands a click on
+// the bar to the host window below. The bar goes back on top each time.
+#pragma once
+
+class QWidget;
+
+namespace desktop {
+
+// Keeps `bar` above `host` in the X stacking order, for as long as `bar` lives.
+void keepAbove(QWidget& bar, QWidget& host);
+
+}  // namespace desktop

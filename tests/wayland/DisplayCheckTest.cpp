@@ -1,0 +1,47 @@
+// zenthost with no display it can use: one line that says what it needs, and a
+// non-zero exit, never Qt's abort.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct NoDisplay {
+    const char* name;
+    const char* env;
+    const char* detail;
+};
+
+class HostWithoutDisplay : public testing::TestWithParam<NoDisplay> {};
+
+TEST_P(HostWithoutDisplay, SaysWhatItNeedsInOneLine)
+{
+    const std::string command = std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + GetParam().env + " " +
+                                ZENTHOST + " 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[1024];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by a signal:\n" << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    EXPECT_NE(out.find("needs an X display or a Wayland session"), std::string::npos) << out;
+    EXPECT_NE(out.find(GetParam().detail), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostWithoutDisplay,
+    testing::Values(NoDisplay{"Nothing", "", "DISPLAY is not set; WAYLAND_DISPLAY is not set"},
+                    NoDisplay{"WaylandNamesNoServer", "XDG_RUNTIME_DIR=/tmp WAYLAND_DISPLAY=zent-no-such-server",
+                              "no Wayland compositor answers on WAYLAND_DISPLAY \"zent-no-such-server\""},
+                    NoDisplay{"WaylandWithoutRuntimeDir", "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR is not set"},
+                    NoDisplay{"XNamesNoServer", "DISPLAY=:4711", "no X server answers on DISPLAY \":4711\""},
+                    NoDisplay{"XAskedForWithoutOne", "QT_QPA_PLATFORM=xcb", "DISPLAY is not set"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
