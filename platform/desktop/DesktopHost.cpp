@@ -398,9 +398,6 @@ void DesktopHost::sendKeys(const String& keys)
     }
     if (!sender().connected())
         return;
-    }
-    if (!sender().connected())
-        return;
     if (parsed.strokes.empty())
         return;
     if (started && windows_->connected()) {

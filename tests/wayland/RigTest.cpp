@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +101,13 @@ protected:
             GTEST_SKIP() << skipWhy;
     }
 
+    // Each test's windows go with it, so that the next one's foot is the one focused.
+    void TearDown() override
+    {
+        if (skipWhy.empty())
+            inSession("swaymsg '[app_id=foot] kill'; swaymsg '[class=zenthost] kill'; sleep 0.3");
+    }
+
     static std::pair<std::string, int> inSession(const std::string& command)
     {
         return run(std::string(ZENT_RIG) + " run " + dir + " sh -c " + quote(command) + " 2>&1");
@@ -182,27 +190,37 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
     startFoot(out);
     auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote(text));
     ASSERT_EQ(status, 0) << log;
-    EXPECT_EQ(typedInto(out, text.size()), text);
+    const std::string got = typedInto(out, text.size());
+    const auto differ = std::mismatch(got.begin(), got.end(), text.begin(), text.end());
+    EXPECT_TRUE(got == text) << got.size() << " of " << text.size() << " bytes, the first difference at byte "
+                         << (differ.first - got.begin());
 }
 
 // The bar's own windows on XWayland, clicked through sway's seat: the click types into
 // foot, which keeps the keyboard focus all along.
 TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
 {
-    const std::string app = dir + "/app", priv = dir + "/files/priv";
-    for (const char* part : {"bin/zenthost", "lib/zentrova", "share/zentrova"}) {
+    const std::string app = dir + "/app", priv = dir + "/priv";
+    for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
         fs::create_directories(fs::path(app + "/" + part).parent_path());
         fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
     }
     run("chmod -R a+rX " + app);
-    fs::create_directories(priv);
+    // The private folder is the session user's own, as the host wants it.
+    const std::string stage = dir + "/files/stage";
+    fs::create_directories(stage);
     std::string ini;
     for (int i = 1; i <= 16; ++i)
         ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? std::string("M|") + mixed.keys : "N|") + "|||\n";
-    std::ofstream(priv + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
-    std::ofstream(priv + "/Mcrolist.txt");
-    run("chmod -R a+rwX " + priv);
+    std::ofstream(stage + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
+    std::ofstream(stage + "/Mcrolist.txt");
+    run("chmod -R a+rX " + stage);
+    fs::create_directories(priv);
+    fs::permissions(priv, fs::perms::owner_all);
+    if (::geteuid() == 0)
+        ASSERT_EQ(run("chown zent_wayland " + priv).second, 0);
+    ASSERT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
     inSession("swaymsg exec " + quote(app + "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
     std::string geometry;
     ASSERT_TRUE(waitUntil([&] {
@@ -221,7 +239,7 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
                                    " && swaymsg seat seat0 cursor press button1 && swaymsg seat seat0 cursor release button1");
     ASSERT_EQ(status, 0) << log;
     EXPECT_EQ(focusedApp(), "foot") << "the click took the focus";
-    EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << readFile(dir + "/files/host.log");
+    EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << "host log:\n" << readFile(dir + "/files/host.log");
     EXPECT_EQ(focusedApp(), "foot");
 }
 

@@ -112,7 +112,7 @@ TEST(Keymaps, AStrokeWithNoKeySymbolIsRefusedWhole)
 {
     std::string why;
     const auto batches = desktop::planKeymaps({{platform::NamedKey::Character, U'a', 0},
-                                               {platform::NamedKey::Character, char32_t{0}, 0}},
+                                               {platform::NamedKey::Character, char32_t{0x110000}, 0}},
                                               &why);
     EXPECT_FALSE(batches);
     EXPECT_NE(why.find("no key symbol"), std::string::npos) << why;

@@ -21,10 +21,11 @@ std::string xProblem()
     const std::string name = env("DISPLAY");
     if (name.empty())
         return "DISPLAY is not set";
-    Display* d = XOpenDisplay(name.c_str());
-    if (!d)
+    // Kept open: an X server with no other client resets when the last one leaves,
+    // and would refuse Qt's connection that comes next while it does.
+    static Display* kept = XOpenDisplay(name.c_str());
+    if (!kept)
         return "no X server answers on DISPLAY \"" + name + "\"";
-    XCloseDisplay(d);
     return "";
 }
 

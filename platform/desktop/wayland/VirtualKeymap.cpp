@@ -9,9 +9,7 @@
 
 namespace desktop {
 
-namespace {
-
-}  // namespace
+using keys::Keysym;
 
 std::uint32_t modifierMask(std::uint8_t mods)
 {
