@@ -218,8 +218,9 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
     run("chmod -R a+rX " + stage);
     fs::create_directories(priv);
     fs::permissions(priv, fs::perms::owner_all);
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(run("chown zent_wayland " + priv).second, 0);
+    }
     ASSERT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
     inSession("swaymsg exec " + quote(app + "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
     std::string geometry;
