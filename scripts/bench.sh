@@ -6,7 +6,7 @@
 #
 #   scripts/bench.sh              # every figure, RUNS=10 of each
 #   RUNS=20 scripts/bench.sh
-#   scripts/bench.sh keys save    # some of: startup keys save maclists
+#   scripts/bench.sh keys save    # some of: startup keys wayland save maclists
 set -o pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
@@ -27,7 +27,7 @@ log=$build/bench-build.log
 # A machine without the project's own packages gets them from the install step first.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 ||
   { scripts/setup.sh >>"$log" 2>&1 && cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >>"$log" 2>&1; } &&
-  cmake --build "$build" -j"$(nproc)" --target zenthost zentform zentlist zent_bench baseline_window key_logger \
+  cmake --build "$build" -j"$(nproc)" --target zenthost zentform zentlist zent_bench baseline_window key_logger zent_wltype \
     >>"$log" 2>&1 || { echo "bench: the build failed, see $log" >&2; exit 0; }
 # The sender of the key figures exists once the desktop host delivers keys.
 cmake --build "$build" -j"$(nproc)" --target send_keys >>"$log" 2>&1 || rm -f "$build/bin/send_keys"
@@ -183,6 +183,42 @@ keys() {
     "$(printf '%.0f' "$xk") keys/s, exact $xe/10" "$r x" ">= 1.0 x, exact 10/10" "$holds"
 }
 
+# The same text through the Wayland virtual keyboard into foot under a headless sway
+# (tests/wayland/rig.sh): the rate as the sender timed it, from its first key to the
+# compositor's answer after the last; exact when foot's `cat` wrote the whole text.
+wayland_keys() {
+  local text n rig
+  rig=$(mktemp -d /tmp/zent-bench-wayland.XXXXXX)  # reachable by the session's user
+  text=$(keys_text)
+  n=${#text}
+  if ! tests/wayland/rig.sh start "$rig" 2>"$work/rig.err"; then
+    row "sendKeys on Wayland, $n characters" "not measured: $(cat "$work/rig.err")" "" "" ">= 10000 keys/s, exact 10/10" ""
+    return
+  fi
+  mkdir -p "$rig/bin" && cp "$bin/zent_wltype" "$rig/bin/" && chmod -R a+rX "$rig/bin"
+  local rates=() exact=0
+  for i in $(seq 10); do
+    local out=$rig/files/typed$i
+    tests/wayland/rig.sh run "$rig" swaymsg exec "foot sh -c 'stty raw -echo; echo > $out.ready; exec cat > $out'" >/dev/null
+    for _ in $(seq 100); do [ -f "$out.ready" ] && break; sleep 0.05; done
+    sleep 0.3
+    local us
+    us=$(tests/wayland/rig.sh run "$rig" "$rig/bin/zent_wltype" "$(printf '%s' "$text" | sed -e 's/[][+^%~(){}]/{&}/g')" |
+      awk '$1 == "keys" {print $4}')
+    for _ in $(seq 100); do [ "$(wc -c <"$out")" -ge "$(printf '%s' "$text" | wc -c)" ] && break; sleep 0.02; done
+    [ "$(cat "$out")" = "$text" ] && exact=$((exact + 1))
+    rates+=("$(awk -v n="$n" -v us="${us:-0}" 'BEGIN {printf "%.0f", (us > 0 ? n / (us / 1e6) : 0)}')")
+    tests/wayland/rig.sh run "$rig" swaymsg '[app_id=foot] kill' >/dev/null
+  done
+  tests/wayland/rig.sh stop "$rig"
+  rm -rf "$rig"
+  local k holds="does not hold"
+  k=$(printf '%s\n' "${rates[@]}" | median)
+  awk -v k="$k" 'BEGIN {exit !(k >= 10000)}' && ((exact == 10)) && holds=holds
+  row "sendKeys on Wayland, $n characters (median of 10)" "$k keys/s, exact $exact/10" "" "" \
+    ">= 10000 keys/s, exact 10/10" "$holds"
+}
+
 # in-process figures through Google Benchmark
 gbench() {
   "$bin/zent_bench" --benchmark_filter="$1" --benchmark_repetitions="$2" --benchmark_enable_random_interleaving=true \
@@ -232,9 +268,10 @@ maclists() {
   done
 }
 
-for part in ${*:-startup keys save maclists}; do
+for part in ${*:-startup keys wayland save maclists}; do
   case $part in
     startup | keys | save | maclists) echo "bench: $part" >&2; $part ;;
+    wayland) echo "bench: $part" >&2; wayland_keys ;;
     *) echo "bench: no figure \"$part\"" >&2 ;;
   esac
 done

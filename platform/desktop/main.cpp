@@ -143,7 +143,8 @@ const char* const usage = "usage: zenthost [--priv DIR] [--screenshot FILE | --s
 // The way keys are typed in this session, or why they cannot be.
 std::string keyRoute()
 {
-    desktop::keys::XTestSender x(desktop::keys::XDisplay::forHost());
+    const char* display = std::getenv("DISPLAY");
+    desktop::keys::XTestSender x(std::make_shared<desktop::keys::XDisplay>(display ? display : ""));
     const desktop::WaylandRoute wayland = desktop::chooseWaylandKeys();
     return desktop::describeKeyRoute(wayland.sender.get(), wayland.why, x);
 }
@@ -189,6 +190,14 @@ int main(int argc, char** argv)
         scripted = scripted || std::string(argv[i]) == "--scenario";
     if (scripted && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --help needs no display: it says how keys would be typed here, or why they cannot.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            QCoreApplication app(argc, argv);
+            std::cout << usage << keyRoute() << "\n";
+            return 0;
+        }
+    }
     if (auto problem = desktop::checkDisplay()) {
         std::cerr << *problem << "\n";
         return 1;
@@ -216,10 +225,7 @@ int main(int argc, char** argv)
             scenario = args[++i];
         else if (args[i] == "--exit-after-paint")
             exitAfterPaint = true;
-        else if (args[i] == "--help") {
-            std::cout << usage << keyRoute() << "\n";
-            return 0;
-        } else {
+        else {
             std::cerr << usage;
             return 2;
         }

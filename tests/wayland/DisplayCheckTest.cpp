@@ -45,3 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(HostHelp, NeedsNoDisplayAndSaysHowKeysWouldGo)
+{
+    FILE* p = ::popen((std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + ZENTHOST + " --help 2>&1").c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[1024];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << out;
+    EXPECT_NE(out.find("usage: zenthost"), std::string::npos) << out;
+    EXPECT_NE(out.find("Keys are not sent"), std::string::npos) << out;
+}
+
+}  // namespace
