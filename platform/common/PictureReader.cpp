@@ -10,9 +10,11 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -30,13 +32,48 @@ bool failWith(std::string* why, std::string reason)
     return false;
 }
 
+std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
 bool sizeAllowed(std::int64_t w, std::int64_t h, std::string* why)
 {
     if (w <= 0 || h <= 0)
         return failWith(why, "picture has no pixels");
-    if (w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels)
-        return failWith(why, "picture too large (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    if (w > kMaxPictureSide || h > kMaxPictureSide)
+        return failWith(why, "picture too large (" + sizeText(w, h) + ")");
     return true;
+}
+
+bool fitsBudget(std::int64_t w, std::int64_t h) { return static_cast<std::uint64_t>(w * h) * 4 <= kPictureBudgetBytes; }
+
+// For a format that is decoded whole before it is reduced.
+bool wholeAllowed(std::int64_t w, std::int64_t h, std::string* why)
+{
+    if (!sizeAllowed(w, h, why))
+        return false;
+    if (!fitsBudget(w, h))
+        return failWith(why, "picture too large to read in this format (" + sizeText(w, h) + ")");
+    return true;
+}
+
+// The size a picture is kept at: fitted into the box as the host fits it when drawing
+// (never enlarged, sides in proportion), then within the budget.
+void keptSize(int w, int h, PictureFit fit, int& ow, int& oh)
+{
+    ow = w, oh = h;
+    if (fit.width > 0 && fit.height > 0 && (w > fit.width || h > fit.height)) {
+        const std::int64_t rw = std::int64_t{fit.height} * w / h;
+        if (rw <= fit.width)
+            ow = static_cast<int>(rw), oh = fit.height;
+        else
+            ow = fit.width, oh = static_cast<int>(std::int64_t{fit.width} * h / w);
+    }
+    if (!fitsBudget(ow, oh)) {
+        const double s = std::sqrt(static_cast<double>(kPictureBudgetBytes / 4) / (double(ow) * oh));
+        ow = static_cast<int>(ow * s), oh = static_cast<int>(oh * s);
+        while (!fitsBudget(ow, oh))
+            (ow > oh ? ow : oh) -= 1;
+    }
+    ow = std::max(ow, 1), oh = std::max(oh, 1);
 }
 
 void allocate(host::PictureData& pic, std::int64_t w, std::int64_t h)
@@ -45,6 +82,167 @@ void allocate(host::PictureData& pic, std::int64_t w, std::int64_t h)
     pic.height = static_cast<int>(h);
     pic.argb.assign(static_cast<std::size_t>(w * h), 0);
 }
+
+// What a file says of its picture, whatever size it is kept at.
+struct Shape {
+    int width = 0, height = 0, depth = 0;
+};
+
+// Takes a picture's rows, top first, and keeps it at the size asked for: each kept
+// pixel is the mean of those it stands for, weighted by their alpha so that clear
+// pixels lend no colour. Only one row of the full picture is held at a time.
+class Shrinker {
+public:
+    Shrinker(int srcW, int srcH, int outW, int outH, host::PictureData& out)
+        : srcW_(srcW), srcH_(srcH), outW_(outW), outH_(outH), out_(out)
+    {
+        allocate(out, outW, outH);
+        if (same())
+            return;
+        column_.resize(static_cast<std::size_t>(srcW));
+        perColumn_.assign(static_cast<std::size_t>(outW), 0);
+        for (int x = 0; x < srcW; ++x) {
+            column_[x] = static_cast<int>(std::int64_t{x} * outW / srcW);
+            ++perColumn_[column_[x]];
+        }
+        sums_.assign(static_cast<std::size_t>(outW) * 4, 0);
+    }
+
+    void row(const std::uint32_t* px)
+    {
+        if (same()) {
+            std::memcpy(out_.argb.data() + std::size_t(y_) * srcW_, px, std::size_t(srcW_) * 4);
+            ++y_;
+            return;
+        }
+        for (int x = 0; x < srcW_; ++x) {
+            const std::uint32_t p = px[x];
+            const std::uint64_t a = p >> 24;
+            std::uint64_t* s = sums_.data() + 4 * column_[x];
+            s[0] += a;
+            s[1] += a * (p >> 16 & 0xFF);
+            s[2] += a * (p >> 8 & 0xFF);
+            s[3] += a * (p & 0xFF);
+        }
+        const int band = outRow(y_);
+        ++bandRows_;
+        ++y_;
+        if (y_ == srcH_ || outRow(y_) != band)
+            flush(band);
+    }
+
+private:
+    bool same() const { return srcW_ == outW_ && srcH_ == outH_; }
+    int outRow(int y) const { return static_cast<int>(std::int64_t{y} * outH_ / srcH_); }
+
+    void flush(int band)
+    {
+        std::uint32_t* out = out_.argb.data() + std::size_t(band) * outW_;
+        for (int x = 0; x < outW_; ++x) {
+            std::uint64_t* s = sums_.data() + 4 * x;
+            const std::uint64_t n = std::uint64_t(perColumn_[x]) * bandRows_, a = s[0];
+            out[x] = a == 0 ? 0
+                            : static_cast<std::uint32_t>((a + n / 2) / n << 24 | (s[1] + a / 2) / a << 16 |
+                                                         (s[2] + a / 2) / a << 8 | (s[3] + a / 2) / a);
+            s[0] = s[1] = s[2] = s[3] = 0;
+        }
+        bandRows_ = 0;
+    }
+
+    int srcW_, srcH_, outW_, outH_;
+    host::PictureData& out_;
+    int y_ = 0, bandRows_ = 0;
+    std::vector<int> column_, perColumn_;
+    std::vector<std::uint64_t> sums_;
+};
+
+// A picture decoded whole, kept at its reduced size.
+void reduce(host::PictureData& pic, PictureFit fit)
+{
+    int ow, oh;
+    keptSize(pic.width, pic.height, fit, ow, oh);
+    if (ow == pic.width && oh == pic.height)
+        return;
+    host::PictureData out;
+    Shrinker shrink(pic.width, pic.height, ow, oh, out);
+    for (int y = 0; y < pic.height; ++y)
+        shrink.row(pic.argb.data() + std::size_t(y) * pic.width);
+    pic = std::move(out);
+}
+
+// Where a picture's bytes come from: a file read piece by piece, or memory.
+class Source {
+public:
+    virtual ~Source() = default;
+    std::uint64_t size() const { return size_; }
+    // Exactly `n` bytes from `at`, or false.
+    virtual bool read(std::uint64_t at, void* out, std::size_t n, std::string* why) = 0;
+    // The whole of it in memory, held in `keep` where it must be copied.
+    virtual bool whole(std::vector<std::uint8_t>& keep, Bytes& data, std::string* why) = 0;
+
+protected:
+    bool inside(std::uint64_t at, std::size_t n) const { return at <= size_ && n <= size_ - at; }
+    std::uint64_t size_ = 0;
+};
+
+class MemorySource final : public Source {
+public:
+    MemorySource(Bytes data, std::size_t size) : data_(data) { size_ = size; }
+    bool read(std::uint64_t at, void* out, std::size_t n, std::string* why) override
+    {
+        if (!inside(at, n))
+            return failWith(why, "truncated file");
+        std::memcpy(out, data_ + at, n);
+        return true;
+    }
+    bool whole(std::vector<std::uint8_t>&, Bytes& data, std::string*) override
+    {
+        data = data_;
+        return true;
+    }
+
+private:
+    Bytes data_;
+};
+
+class FileSource final : public Source {
+public:
+    FileSource(int fd, std::uint64_t size) : fd_(fd) { size_ = size; }
+    ~FileSource() override { ::close(fd_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool read(std::uint64_t at, void* out, std::size_t n, std::string* why) override
+    {
+        if (!inside(at, n))
+            return failWith(why, "truncated file");
+        auto* p = static_cast<char*>(out);
+        while (n > 0) {
+            const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return failWith(why, std::string("cannot read: ") + std::strerror(errno));
+            if (got == 0)
+                return failWith(why, "file changed while reading");
+            p += got, at += static_cast<std::uint64_t>(got), n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+    bool whole(std::vector<std::uint8_t>& keep, Bytes& data, std::string* why) override
+    {
+        if (size_ > kPictureBudgetBytes)
+            return failWith(why, "file too large");
+        keep.resize(static_cast<std::size_t>(size_));
+        if (!read(0, keep.data(), keep.size(), why))
+            return false;
+        data = keep.data();
+        return true;
+    }
+
+private:
+    int fd_;
+};
 
 std::uint16_t le16(Bytes p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(Bytes p)
@@ -91,21 +289,26 @@ struct BmpInfo {
     std::uint32_t compression = BI_RGB;
     std::vector<std::uint32_t> palette;
     std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
-    std::size_t pixelOffset = 0;
+    std::uint64_t pixelOffset = 0;
 };
 
-bool parseBmpHeader(Bytes d, std::size_t n, BmpInfo& bi, std::string* why)
+bool parseBmpHeader(Source& src, BmpInfo& bi, std::string* why)
 {
-    if (n < 14 + 4)
+    const std::uint64_t n = src.size();
+    std::uint8_t head[18];
+    if (n < sizeof head || !src.read(0, head, sizeof head, nullptr))
         return failWith(why, "truncated BMP header");
-    const std::uint32_t declaredOffset = le32(d + 10);
-    const std::uint32_t hs = le32(d + 14);
+    const std::uint32_t declaredOffset = le32(head + 10);
+    const std::uint32_t hs = le32(head + 14);
     if (hs < 12 || (hs > 12 && hs < 16))
         return failWith(why, "unknown BMP header size " + std::to_string(hs));
     if (std::uint64_t{14} + hs > n)
         return failWith(why, "truncated BMP header");
 
-    const Bytes h = d + 14;
+    // Nothing past the first 56 bytes of the header is read.
+    std::uint8_t h[56] = {};
+    if (!src.read(14, h, std::min<std::size_t>(hs, sizeof h), why))
+        return false;
     const bool core = hs == 12;
     std::uint32_t colorsUsed = 0;
     if (core) {
@@ -140,7 +343,7 @@ bool parseBmpHeader(Bytes d, std::size_t n, BmpInfo& bi, std::string* why)
         return failWith(why, "unsupported BMP format (" + std::to_string(bpp) + " bits, compression " +
                                  std::to_string(c) + ")");
 
-    std::size_t at = 14 + hs;
+    std::uint64_t at = 14 + std::uint64_t{hs};
     if (c == BI_BITFIELDS || c == BI_ALPHABITFIELDS) {
         const int count = c == BI_ALPHABITFIELDS ? 4 : 3;
         if (hs >= 52) {
@@ -150,10 +353,11 @@ bool parseBmpHeader(Bytes d, std::size_t n, BmpInfo& bi, std::string* why)
             if (hs >= 56)
                 bi.masks[3] = le32(h + 52);
         } else {
-            if (at + 4u * count > n)
+            std::uint8_t m[16];
+            if (at + 4u * count > n || !src.read(at, m, 4u * count, nullptr))
                 return failWith(why, "truncated BMP colour masks");
             for (int i = 0; i < count; ++i)
-                bi.masks[i] = le32(d + at + 4 * i);
+                bi.masks[i] = le32(m + 4 * i);
             at += 4u * count;
         }
     } else if (bpp == 16) {
@@ -162,24 +366,25 @@ bool parseBmpHeader(Bytes d, std::size_t n, BmpInfo& bi, std::string* why)
 
     if (bpp <= 8) {
         const std::size_t entry = core ? 3 : 4;
-        std::size_t count = std::size_t{1} << bpp;
+        std::uint64_t count = std::uint64_t{1} << bpp;
         if (colorsUsed != 0 && colorsUsed < count)
             count = colorsUsed;
         // A palette never reaches into the pixels, whatever the count says.
         if (declaredOffset > at)
-            count = std::min(count, (declaredOffset - at) / entry);
-        if (at + count * entry > n)
+            count = std::min<std::uint64_t>(count, (declaredOffset - at) / entry);
+        std::vector<std::uint8_t> table(static_cast<std::size_t>(count * entry));
+        if (at + table.size() > n || !src.read(at, table.data(), table.size(), nullptr))
             return failWith(why, "truncated BMP palette");
-        bi.palette.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const Bytes e = d + at + i * entry;
+        bi.palette.resize(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < bi.palette.size(); ++i) {
+            const Bytes e = table.data() + i * entry;
             bi.palette[i] = rgb(e[2], e[1], e[0]);
         }
-        at += count * entry;
+        at += table.size();
     }
 
     bi.pixelOffset = declaredOffset != 0 ? declaredOffset : at;
-    if (bi.pixelOffset < 14 + hs || bi.pixelOffset >= n)
+    if (bi.pixelOffset < 14 + std::uint64_t{hs} || bi.pixelOffset >= n)
         return failWith(why, declaredOffset >= n ? "truncated BMP pixel data" : "bad BMP pixel data offset");
     return true;
 }
@@ -189,13 +394,14 @@ std::uint32_t paletteColor(const BmpInfo& bi, unsigned index)
     return index < bi.palette.size() ? bi.palette[index] : kOpaque;
 }
 
+// `d` holds the pixel data alone.
 bool decodeBmpRle(Bytes d, std::size_t n, const BmpInfo& bi, host::PictureData& pic, std::string* why)
 {
     if (bi.topDown)
         return failWith(why, "top-down BMP cannot be run-length coded");
     const bool four = bi.compression == BI_RLE4;
     const std::int64_t w = bi.width, h = bi.height;
-    std::size_t p = bi.pixelOffset;
+    std::size_t p = 0;
     std::int64_t x = 0, y = 0;  // y counts from the bottom row
 
     // Pixels the runs skip stay transparent.
@@ -241,18 +447,28 @@ bool decodeBmpRle(Bytes d, std::size_t n, const BmpInfo& bi, host::PictureData& 
     return true;
 }
 
-bool decodeBmp(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::string* why)
+bool decodeBmp(Source& src, PictureFit fit, host::PictureData& pic, Shape& shape, std::string* why)
 {
     BmpInfo bi;
-    if (!parseBmpHeader(d, n, bi, why))
+    if (!parseBmpHeader(src, bi, why))
         return false;
     const std::int64_t w = bi.width, h = bi.height;
+    const std::uint64_t n = src.size();
 
     if (bi.compression == BI_RLE4 || bi.compression == BI_RLE8) {
-        allocate(pic, w, h);
-        if (!decodeBmpRle(d, n, bi, pic, why))
+        // Runs may skip about the picture: decoded whole, then reduced.
+        if (!wholeAllowed(w, h, why))
             return false;
-        depth = static_cast<int>(bi.bpp);
+        if (n - bi.pixelOffset > kPictureBudgetBytes)
+            return failWith(why, "file too large");
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(n - bi.pixelOffset));
+        if (!src.read(bi.pixelOffset, data.data(), data.size(), why))
+            return false;
+        allocate(pic, w, h);
+        if (!decodeBmpRle(data.data(), data.size(), bi, pic, why))
+            return false;
+        reduce(pic, fit);
+        shape = {static_cast<int>(w), static_cast<int>(h), static_cast<int>(bi.bpp)};
         return true;
     }
 
@@ -263,36 +479,43 @@ bool decodeBmp(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::
     if (need > n - bi.pixelOffset)
         return failWith(why, "truncated BMP pixel data");
 
-    allocate(pic, w, h);
+    int ow, oh;
+    keptSize(static_cast<int>(w), static_cast<int>(h), fit, ow, oh);
+    Shrinker shrink(static_cast<int>(w), static_cast<int>(h), ow, oh, pic);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(stride));
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
     const Channel red(bi.masks[0]), green(bi.masks[1]), blue(bi.masks[2]), alpha(bi.masks[3]);
     const unsigned bpp = bi.bpp;
     const unsigned indexMask = (1u << std::min(bpp, 8u)) - 1;
-    for (std::int64_t r = 0; r < h; ++r) {
-        const Bytes src = d + bi.pixelOffset + r * stride;
-        std::uint32_t* row = pic.argb.data() + (bi.topDown ? r : h - 1 - r) * w;
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint64_t at = bi.pixelOffset + static_cast<std::uint64_t>(bi.topDown ? y : h - 1 - y) * stride;
+        if (!src.read(at, line.data(), static_cast<std::size_t>(std::min(stride, n - at)), why))
+            return false;
+        const Bytes s = line.data();
         for (std::int64_t x = 0; x < w; ++x) {
             std::uint32_t px;
             switch (bpp) {
             case 16:
             case 32: {
-                const std::uint32_t v = bpp == 16 ? le16(src + 2 * x) : le32(src + 4 * x);
+                const std::uint32_t v = bpp == 16 ? le16(s + 2 * x) : le32(s + 4 * x);
                 if (bpp == 32 && bi.compression == BI_RGB)  // the fourth byte is reserved, not alpha
                     px = kOpaque | (v & 0xFFFFFFu);
                 else
                     px = alpha.get(v, 255) << 24 | red.get(v, 0) << 16 | green.get(v, 0) << 8 | blue.get(v, 0);
                 break;
             }
-            case 24: px = rgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
+            case 24: px = rgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]); break;
             default: {
                 const std::uint64_t bit = static_cast<std::uint64_t>(x) * bpp;
                 const unsigned shift = 8 - bpp - static_cast<unsigned>(bit % 8);
-                px = paletteColor(bi, (src[bit / 8] >> shift) & indexMask);
+                px = paletteColor(bi, (s[bit / 8] >> shift) & indexMask);
             }
             }
-            row[x] = px;
+            row[static_cast<std::size_t>(x)] = px;
         }
+        shrink.row(row.data());
     }
-    depth = static_cast<int>(bpp);
+    shape = {static_cast<int>(w), static_cast<int>(h), static_cast<int>(bpp)};
     return true;
 }
 
@@ -301,24 +524,29 @@ bool decodeBmp(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::
 // Everything the decoder touches lives here, outside the frame that calls setjmp,
 // so nothing it relies on after a longjmp is an indeterminate local.
 struct PngJob {
-    Bytes data = nullptr;
-    std::size_t size = 0, pos = 0;
+    Source* src = nullptr;
+    std::uint64_t pos = 0;
+    PictureFit fit;
+    host::PictureData* out = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> rgba;  // a row, or the whole of an interlaced picture
+    std::vector<std::uint32_t> argb;  // one row
     std::vector<png_bytep> rows;
+    std::optional<Shrinker> shrink;
     png_uint_32 width = 0, height = 0;
     int depth = 0;
-    bool tooLarge = false;
+    bool tooLarge = false, tooLargeWhole = false;
     char message[160] = {};
 };
 
 void pngRead(png_structp png, png_bytep out, png_size_t length)
 {
     auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-    if (length > job->size - job->pos)
+    if (length > job->src->size() - job->pos)
         png_error(png, "truncated PNG");
-    std::memcpy(out, job->data + job->pos, length);
+    if (!job->src->read(job->pos, out, length, nullptr))
+        png_error(png, "the file could not be read to its end");
     job->pos += length;
 }
 
@@ -330,6 +558,12 @@ void pngRead(png_structp png, png_bytep out, png_size_t length)
 }
 
 void pngWarning(png_structp, png_const_charp) {}
+
+void rgbaToArgb(const std::uint8_t* s, std::uint32_t* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, s += 4)
+        out[i] = std::uint32_t{s[3]} << 24 | std::uint32_t{s[0]} << 16 | std::uint32_t{s[1]} << 8 | s[2];
+}
 
 // No local here has a destructor, so a longjmp out of libpng skips none.
 bool runPng(PngJob& job)
@@ -344,8 +578,7 @@ bool runPng(PngJob& job)
     // Checked here rather than by libpng's own limits so the reason reads the same
     // for every format; nothing sized by them is allocated before this point.
     constexpr auto side = static_cast<png_uint_32>(kMaxPictureSide);
-    if (job.width > side || job.height > side ||
-        std::int64_t{job.width} * job.height > kMaxPicturePixels) {
+    if (job.width > side || job.height > side) {
         job.tooLarge = true;
         return false;
     }
@@ -366,26 +599,51 @@ bool runPng(PngJob& job)
         png_set_gray_to_rgb(job.png);
     if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTrns)
         png_set_filler(job.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(job.png);
+    const bool interlaced = png_set_interlace_handling(job.png) > 1;
     png_read_update_info(job.png, job.info);
 
     const std::size_t rowBytes = std::size_t{job.width} * 4;
     if (png_get_rowbytes(job.png, job.info) != rowBytes)
         png_error(job.png, "unexpected PNG row layout");
-    job.rgba.resize(rowBytes * job.height);
-    job.rows.resize(job.height);
-    for (png_uint_32 y = 0; y < job.height; ++y)
-        job.rows[y] = job.rgba.data() + y * rowBytes;
-    png_read_image(job.png, job.rows.data());
+    const int w = static_cast<int>(job.width), h = static_cast<int>(job.height);
+    if (interlaced) {
+        // Every pass touches the whole picture: decoded whole, reduced after.
+        if (!fitsBudget(w, h)) {
+            job.tooLargeWhole = true;
+            return false;
+        }
+        // Decoded into the pixels' own memory and turned round in place.
+        allocate(*job.out, w, h);
+        auto* bytes = reinterpret_cast<png_bytep>(job.out->argb.data());
+        job.rows.resize(job.height);
+        for (png_uint_32 y = 0; y < job.height; ++y)
+            job.rows[y] = bytes + y * rowBytes;
+        png_read_image(job.png, job.rows.data());
+        png_read_end(job.png, nullptr);
+        rgbaToArgb(bytes, job.out->argb.data(), job.out->argb.size());
+        reduce(*job.out, job.fit);
+        return true;
+    }
+    int ow, oh;
+    keptSize(w, h, job.fit, ow, oh);
+    job.shrink.emplace(w, h, ow, oh, *job.out);
+    job.rgba.resize(rowBytes);
+    job.argb.resize(job.width);
+    for (png_uint_32 y = 0; y < job.height; ++y) {
+        png_read_row(job.png, job.rgba.data(), nullptr);
+        rgbaToArgb(job.rgba.data(), job.argb.data(), job.width);
+        job.shrink->row(job.argb.data());
+    }
     png_read_end(job.png, nullptr);
     return true;
 }
 
-bool decodePng(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::string* why)
+bool decodePng(Source& src, PictureFit fit, host::PictureData& pic, Shape& shape, std::string* why)
 {
     PngJob job;
-    job.data = d;
-    job.size = n;
+    job.src = &src;
+    job.fit = fit;
+    job.out = &pic;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, pngError, pngWarning);
     if (job.png)
         job.info = png_create_info_struct(job.png);
@@ -402,15 +660,11 @@ bool decodePng(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::
     png_destroy_read_struct(&job.png, &job.info, nullptr);
     if (job.tooLarge)
         return sizeAllowed(job.width, job.height, why);
+    if (job.tooLargeWhole)
+        return wholeAllowed(job.width, job.height, why);
     if (!ok)
         return failWith(why, std::string("bad PNG: ") + job.message);
-
-    allocate(pic, job.width, job.height);
-    for (std::size_t i = 0; i < pic.argb.size(); ++i) {
-        const std::uint8_t* s = job.rgba.data() + 4 * i;
-        pic.argb[i] = std::uint32_t{s[3]} << 24 | std::uint32_t{s[0]} << 16 | std::uint32_t{s[1]} << 8 | s[2];
-    }
-    depth = job.depth;
+    shape = {static_cast<int>(job.width), static_cast<int>(job.height), job.depth};
     return true;
 }
 
@@ -552,7 +806,7 @@ bool looksLikeXpm(Bytes d, std::size_t n)
     return start != std::string_view::npos && text.compare(start, 9, "/* XPM */") == 0;
 }
 
-bool decodeXpm(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::string* why)
+bool decodeXpm(Bytes d, std::size_t n, PictureFit fit, host::PictureData& pic, Shape& shape, std::string* why)
 {
     const std::string_view text(reinterpret_cast<const char*>(d), n);
     std::vector<std::string> strings;
@@ -569,7 +823,7 @@ bool decodeXpm(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::
         return failWith(why, "bad XPM values line");
     if (cpp < 1 || cpp > 8 || ncolors < 1)
         return failWith(why, "unsupported XPM colours");
-    if (!sizeAllowed(w, h, why))
+    if (!wholeAllowed(w, h, why))
         return false;
     // Bounded by the file: each colour needs a string of its own.
     if (static_cast<std::size_t>(ncolors) > n)
@@ -622,95 +876,90 @@ bool decodeXpm(Bytes d, std::size_t n, host::PictureData& pic, int& depth, std::
             }
         }
     }
-    depth = ncolors <= 256 ? 8 : 24;
+    reduce(pic, fit);
+    shape = {static_cast<int>(w), static_cast<int>(h), ncolors <= 256 ? 8 : 24};
     return true;
 }
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* why)
+bool decode(Source& src, PictureFit fit, host::PictureData& pixels, Shape& shape, std::string* why)
 {
-    // Decided from the name first: opening a FIFO or device could block or have effects.
+    static constexpr std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (src.size() == 0)
+        return failWith(why, "empty file");
+    std::uint8_t start[4096];
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(src.size(), sizeof start));
+    if (!src.read(0, start, got, why))
+        return false;
+    host::PictureData pic;
+    Shape read;
+    bool ok;
+    if (got >= 2 && start[0] == 'B' && start[1] == 'M') {
+        ok = decodeBmp(src, fit, pic, read, why);
+    } else if (got >= 8 && std::memcmp(start, pngSignature, 8) == 0) {
+        ok = decodePng(src, fit, pic, read, why);
+    } else if (looksLikeXpm(start, got)) {
+        std::vector<std::uint8_t> keep;
+        Bytes text = nullptr;
+        ok = src.whole(keep, text, why) && decodeXpm(text, static_cast<std::size_t>(src.size()), fit, pic, read, why);
+    } else {
+        return failWith(why, "not a picture");
+    }
+    if (!ok)
+        return false;
+    pixels = std::move(pic);
+    shape = read;
+    return true;
+}
+
+// Decided from the name first: opening a FIFO or device could block or have effects.
+std::unique_ptr<Source> openFile(const std::string& path, std::string* why)
+{
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return failWith(why, std::string("cannot open: ") + std::strerror(errno));
+        return failWith(why, std::string("cannot open: ") + std::strerror(errno)), nullptr;
     if (S_ISDIR(st.st_mode))
-        return failWith(why, "is a directory");
+        return failWith(why, "is a directory"), nullptr;
     if (!S_ISREG(st.st_mode))
-        return failWith(why, "not a regular file");
+        return failWith(why, "not a regular file"), nullptr;
     if (st.st_size == 0)
-        return failWith(why, "empty file");
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes)
-        return failWith(why, "file too large");
-
+        return failWith(why, "empty file"), nullptr;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return failWith(why, std::string("cannot open: ") + std::strerror(errno));
+        return failWith(why, std::string("cannot open: ") + std::strerror(errno)), nullptr;
     struct stat now {};
     if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
         ::close(fd);
-        return failWith(why, "file changed while opening");
+        return failWith(why, "file changed while opening"), nullptr;
     }
-    bytes.reserve(static_cast<std::size_t>(now.st_size));
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            return failWith(why, std::string("cannot read: ") + std::strerror(err));
-        }
-        if (got == 0)
-            break;
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxPictureFileBytes) {
-            ::close(fd);
-            return failWith(why, "file too large");
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    ::close(fd);
-    return true;
+    return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(now.st_size));
 }
 
 }  // namespace
 
 bool decodePicture(const std::uint8_t* data, std::size_t size, host::PictureData& pixels, int& depth,
-                   std::string* why)
+                   std::string* why, PictureFit fit)
 {
-    static constexpr std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size == 0)
-        return failWith(why, "empty file");
-    host::PictureData pic;
-    int bits = 0;
-    bool ok;
-    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
-        ok = decodeBmp(data, size, pic, bits, why);
-    else if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0)
-        ok = decodePng(data, size, pic, bits, why);
-    else if (looksLikeXpm(data, size))
-        ok = decodeXpm(data, size, pic, bits, why);
-    else
-        return failWith(why, "not a picture");
-    if (!ok)
+    MemorySource src(data, size);
+    Shape shape;
+    if (!decode(src, fit, pixels, shape, why))
         return false;
-    pixels = std::move(pic);
-    depth = bits;
+    depth = shape.depth;
     return true;
 }
 
-bool readPicture(const std::string& path, host::Graphic& out, std::string* why)
+bool readPicture(const std::string& path, host::Graphic& out, std::string* why, PictureFit fit)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes, why))
+    const auto src = openFile(path, why);
+    if (!src)
         return false;
     auto pic = std::make_shared<host::PictureData>();
-    int depth = 0;
-    if (!decodePicture(bytes.data(), bytes.size(), *pic, depth, why))
+    Shape shape;
+    if (!decode(*src, fit, *pic, shape, why))
         return false;
     out.source = path;
-    out.width = pic->width;
-    out.height = pic->height;
-    out.depth = depth;
+    out.width = shape.width;
+    out.height = shape.height;
+    out.depth = shape.depth;
     out.pixels = std::move(pic);
     return true;
 }

@@ -8,9 +8,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QInputDialog>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +16,7 @@
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/Format.h"
 #include "platform/common/KeyNotation.h"
+#include "platform/common/PictureCache.h"
 #include "platform/common/PluginLoader.h"
 #include "platform/common/Split.h"
 #include "platform/desktop/Dialogs.h"
@@ -37,43 +36,6 @@ constexpr const char* privPrefix = ":PRIV:";
 
 QString q(const String& s) { return QString::fromStdString(s); }
 String s(const QString& q) { return q.toStdString(); }
-
-// Qt makes up the pixels of a BMP whose data stops short; such a file is refused, as
-// the shared reader of the scripted host refuses it. Compressed data has no length
-// known from the header and is left to Qt.
-bool bmpCutShort(const String& path, std::int64_t fileSize)
-{
-    QFile file(q(path));
-    unsigned char h[34] = {};
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 got = file.read(reinterpret_cast<char*>(h), sizeof h);
-    if (got < 26 || h[0] != 'B' || h[1] != 'M')
-        return false;
-    auto u16 = [&](int at) { return std::int64_t{h[at]} | std::int64_t{h[at + 1]} << 8; };
-    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
-    auto i32 = [&](int at) { return std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(u32(at)))}; };
-    const std::int64_t offBits = u32(10);
-    std::int64_t width, height, bpp;
-    if (u32(14) == 12) {
-        width = u16(18);
-        height = u16(20);
-        bpp = u16(24);
-    } else {
-        if (got < 34)
-            return true;
-        const std::int64_t compression = u32(30);
-        if (compression != 0 && compression != 3 && compression != 6)
-            return false;
-        width = std::abs(i32(18));
-        height = std::abs(i32(22));
-        bpp = u16(28);
-    }
-    const std::int64_t rowBytes = (width * bpp + 31) / 32 * 4;
-    if (offBits > fileSize)
-        return true;
-    return rowBytes > 0 && height > (fileSize - offBits) / rowBytes;
-}
 
 // A file being written, whose failure the host keeps in mind for its exit status.
 class WatchedWrite : public host::TextFile {
@@ -101,8 +63,6 @@ DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options))
     auto x = keys::XDisplay::forHost();
     windows_ = std::make_unique<keys::WindowTracker>(x);
     keys_ = std::make_unique<keys::XTestSender>(x);
-    // A picture that claims a huge size is refused before memory is taken for it.
-    QImageReader::setAllocationLimit(256);
     window_.onOpenForm = [this] { askOpenForm(); };
     window_.onRunScript = [this] { askRunScript(); };
     window_.onClose = [this] {
@@ -317,30 +277,20 @@ std::unique_ptr<host::TextFile> DesktopHost::openText(const String& name, host::
 
 bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
 {
-    // Only regular files: a FIFO or a device would block or never end.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (bmpCutShort(path, st.st_size)) {
-        qWarning().noquote() << "picture" << q(path) << "not read: its pixel data is cut short";
+    // Kept no larger than the largest bitmap of an open form, on the densest screen.
+    qreal scale = 1;
+    for (const QScreen* screen : QGuiApplication::screens())
+        scale = std::max(scale, screen->devicePixelRatio());
+    platform::PictureFit fit;
+    for (const auto& form : forms_) {
+        const platform::PictureFit f = platform::largestPicture(form->runtime(), scale);
+        fit = {std::max(fit.width, f.width), std::max(fit.height, f.height)};
+    }
+    std::string why;
+    if (!pictures_.read(path, picture, &why, fit)) {
+        qWarning().noquote() << "picture" << q(path) << "not read:" << q(why);
         return false;
     }
-    QImageReader reader(q(path));
-    QImage img = reader.read();
-    if (img.isNull()) {
-        qWarning().noquote() << "picture" << q(path) << "not read:" << reader.errorString();
-        return false;
-    }
-    int depth = img.depth();
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    auto data = std::make_shared<host::PictureData>();
-    data->width = img.width();
-    data->height = img.height();
-    data->argb.resize(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
-    for (int y = 0; y < img.height(); ++y)
-        std::memcpy(data->argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width()),
-                    img.constScanLine(y), static_cast<std::size_t>(img.width()) * 4);
-    picture = host::Graphic{path, img.width(), img.height(), depth, data};
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostServices.h"
+#include "platform/common/PictureCache.h"
 #include "platform/desktop/HostWindow.h"
 #include "platform/desktop/keys/KeySender.h"
 #include "platform/desktop/keys/KeySettings.h"
@@ -100,6 +101,7 @@ private:
     HostWindow window_;
     std::vector<std::unique_ptr<FormView>> forms_;
     std::vector<platform::linux_host::Drive> drives_;
+    platform::PictureCache pictures_;
 
     // The keys, and the windows they go to; the last program started, whose window the
     // next keys wait for.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/common/Gestures.h"
+#include "platform/common/PictureReader.h"
 #include "platform/desktop/FormView.h"
 
 namespace desktop {
@@ -88,41 +89,42 @@ QImage drawPlaceholder(const host::PictureSpec& spec)
     return img;
 }
 
-QImage loadPicture(const QString& path)
+// A picture's pixels seen as an image, not copied; an opaque one as RGB32, which is how
+// the raster operations expect a picture without alpha.
+QImage imageOf(const host::PictureData& pic)
 {
-    QImage img(path);
-    if (img.isNull()) {
-        static std::set<QString> told;
-        if (told.insert(path).second)
-            qWarning("zenthost: cannot read the picture %s; a placeholder stands in for it", qPrintable(path));
-        return img;
-    }
-    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const bool opaque =
+        std::all_of(pic.argb.begin(), pic.argb.end(), [](std::uint32_t px) { return px >> 24 == 0xFF; });
+    return QImage(reinterpret_cast<const uchar*>(pic.argb.data()), pic.width, pic.height, pic.width * 4,
+                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
 
-// Draws a picture into target with its raster operation. On a scaled screen a picture is
-// enlarged by whole pixels, never smoothed; only a picture drawn smaller than it is gets
-// smoothed, since dropping rows and columns would break its lines.
-void drawPicture(QPainter& p, const QRect& target, QImage img, RasterOperation rop)
+QImage loadPicture(const QString& path)
 {
-    const qreal dpr = p.device()->devicePixelRatioF();
-    const QSize device = (QSizeF(target.size()) * dpr).toSize();
-    if (img.width() > device.width() || img.height() > device.height())
-        img = img.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    host::Graphic g;
+    std::string why;
+    if (!platform::readPicture(path.toStdString(), g, &why)) {
+        static std::set<QString> told;
+        if (told.insert(path).second)
+            qWarning("zenthost: cannot read the picture %s (%s); a placeholder stands in for it", qPrintable(path),
+                     why.c_str());
+        return {};
+    }
+    return imageOf(*g.pixels).copy();
+}
+
+// Draws a picture made ready for target (see ObjectWidget::prepared) with its raster
+// operation. On a scaled screen a picture is enlarged by whole pixels, never smoothed.
+void drawPicture(QPainter& p, const QRect& target, const QImage& img, RasterOperation rop)
+{
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    switch (rop) {
-    case RasterOperation::SourceCopy: p.drawImage(target, img); break;
-    case RasterOperation::NotSourceCopy:
-        img = img.convertToFormat(QImage::Format_ARGB32);
-        img.invertPixels(QImage::InvertRgb);
-        p.drawImage(target, img);
-        break;
-    case RasterOperation::SourceInvert:
+    if (rop == RasterOperation::SourceInvert) {
         // What lies beneath is already drawn: the parent paints before its children.
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.drawImage(target, img);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        break;
+    } else {
+        p.drawImage(target, img);
     }
 }
 
@@ -168,15 +170,34 @@ void ObjectWidget::refresh()
 
 QImage ObjectWidget::picture() const
 {
-    const auto& obj = form().object(index_);
-    const host::Graphic& g = obj.picture;
+    const host::Graphic& g = form().object(index_).picture;
     if (g.source == "layout" || g.isEmpty())
         return laidOut_;
-    if (!g.pixels)
-        return {};
-    QImage img(reinterpret_cast<const uchar*>(g.pixels->argb.data()), g.pixels->width, g.pixels->height,
-               g.pixels->width * 4, QImage::Format_ARGB32);
-    return img.copy();
+    return g.pixels ? imageOf(*g.pixels) : QImage();
+}
+
+// Only a picture drawn smaller than it is gets smoothed, since dropping rows and columns
+// would break its lines; done once, and again only when the picture, its place or its
+// raster operation changes, not on every repaint.
+const QImage& ObjectWidget::prepared(const QPainter& p, const QRect& target, RasterOperation rop)
+{
+    const host::Graphic& g = form().object(index_).picture;
+    const bool laidOut = g.source == "layout" || g.isEmpty();
+    const QSize device = (QSizeF(target.size()) * p.device()->devicePixelRatioF()).toSize();
+    const qint64 key = laidOut ? laidOut_.cacheKey() : 0;
+    if (shown_.image.isNull() || shown_.key != key || shown_.pixels != (laidOut ? nullptr : g.pixels) ||
+        shown_.device != device || shown_.rop != rop) {
+        QImage img = picture();
+        if (img.width() > device.width() || img.height() > device.height())
+            img = img.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (rop == RasterOperation::NotSourceCopy) {
+            img = img.convertToFormat(QImage::Format_ARGB32);
+            img.invertPixels(QImage::InvertRgb);
+        }
+        // Holding the pixels keeps an image that only points at them valid.
+        shown_ = {key, laidOut ? nullptr : g.pixels, device, rop, std::move(img)};
+    }
+    return shown_.image;
 }
 
 void ObjectWidget::paintEvent(QPaintEvent*)
@@ -230,7 +251,7 @@ void ObjectWidget::paintBitmap(QPainter& p)
                 size.scale(this->size(), Qt::KeepAspectRatio);
             target = QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
         }
-        drawPicture(p, target, img, obj.rop);
+        drawPicture(p, target, prepared(p, target, obj.rop), obj.rop);
     }
     if (spec.frameThickness > 0)
         frame(p, rect(), std::max(1, px(spec.frameThickness)), qcolor(obj.frameColor));
@@ -250,7 +271,7 @@ void ObjectWidget::paintText(QPainter& p)
     if (isWingdings(spec) && obj.text == diskGlyph && !laidOut_.isNull()) {
         QRect target(QPoint(0, 0), laidOut_.size());
         target.moveCenter(rect().center());
-        drawPicture(p, target, laidOut_, RasterOperation::SourceCopy);
+        drawPicture(p, target, prepared(p, target, RasterOperation::SourceCopy), RasterOperation::SourceCopy);
         return;
     }
     const QString text = QString::fromStdString(obj.text);

@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
+
+#include "host/Types.h"
 
 namespace platform {
 class FormRuntime;
@@ -36,11 +39,19 @@ private:
     void paintText(QPainter& p);
     void paintOption(QPainter& p);
     QImage picture() const;
+    const QImage& prepared(const QPainter& p, const QRect& target, host::RasterOperation rop);
 
     FormView& view_;
     int index_;
     QString pictureDir_;
     QImage laidOut_;  // the layout's picture file, or the picture that stands for a Wingdings glyph
+    struct Shown {
+        qint64 key = 0;  // the laid-out picture's, or 0 for the runtime's
+        std::shared_ptr<const host::PictureData> pixels;
+        QSize device;
+        host::RasterOperation rop = host::RasterOperation::SourceCopy;
+        QImage image;
+    } shown_;  // the picture as it is drawn in its place
     bool pressed_ = false;
     bool afterDouble_ = false;  // the release that ends a double-click is not a click of its own
 };

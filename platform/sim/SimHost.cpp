@@ -552,7 +552,9 @@ std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::Text
 bool SimHost::readPicture(const String& path, host::Graphic& picture)
 {
     host::Graphic read;
-    if (!platform::readPicture(realPath(path), read))
+    // Kept at the size the bar's bitmaps show, as the desktop draws them at one device pixel a pixel.
+    const platform::PictureFit fit = form_ ? platform::largestPicture(*form_, 1.0) : platform::PictureFit{};
+    if (!pictures_.read(realPath(path), read, nullptr, fit))
         return false;
     read.source = path;
     picture = read;

@@ -14,6 +14,7 @@
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/FormRuntime.h"
 #include "platform/common/Gestures.h"
+#include "platform/common/PictureCache.h"
 #include "platform/sim/Scenario.h"
 #include "platform/sim/Transcript.h"
 
@@ -157,6 +158,7 @@ private:
     host::LongInt screenHeight_ = 768;
     std::unique_ptr<host::FormDocument> document_;
     std::unique_ptr<platform::FormRuntime> ownForm_;
+    platform::PictureCache pictures_;
 };
 
 // Reads the whole scenario for malformed lines before any of it runs; on one, writes its

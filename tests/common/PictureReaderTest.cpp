@@ -1,7 +1,11 @@
 #include "platform/common/PictureReader.h"
 
+#include "platform/common/PictureCache.h"
+#include "tests/reliability/HostilePictures.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -527,6 +531,18 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const PictureFileTest& t) {
                     return t.put("big.xpm", std::string("/* XPM */\nstatic char *x[] = {\"100000 100000 1 1\", \". c red\"};\n"));
                 }},
+        // Decoded whole before they are reduced, so held to the budget.
+        BadCase{"XpmOverBudget",
+                [](const PictureFileTest& t) {
+                    return t.put("b.xpm", std::string("/* XPM */\nstatic char *x[] = {\"4097 4097 1 1\", \". c red\"};\n"));
+                }},
+        BadCase{"BmpRleOverBudget",
+                [](const PictureFileTest& t) {
+                    Bmp b;
+                    b.width = 5000, b.height = 5000, b.bpp = 8, b.compression = 1, b.palette = {0};
+                    b.pixels = {0, 1};
+                    return t.put("rb.bmp", bmpFile(b));
+                }},
         BadCase{"XpmShortRow",
                 [](const PictureFileTest& t) {
                     return t.put("s.xpm", std::string("/* XPM */\nstatic char *x[] = {\"3 1 1 1\", \". c red\", \"..\"};\n"));
@@ -553,6 +569,159 @@ TEST_F(PictureFileTest, HugeClaimIsNamedAsSuch)
     EXPECT_NE(why.find("too large"), std::string::npos) << why;
     EXPECT_FALSE(platform::readPicture(put("big.png", pngClaiming(20000, 1)), g, &why));
     EXPECT_NE(why.find("too large"), std::string::npos) << why;
+}
+
+// ---- pictures larger than they are shown
+
+// 40x20: the left half red, the right half blue; kept at 4x2 in a box of 4x4.
+constexpr int kWide = 40, kHigh = 20;
+std::uint32_t halves(int x, int) { return x < kWide / 2 ? 0xFF0000u : 0x0000FFu; }
+
+Bmp halvesBmp(bool topDown)
+{
+    Bmp b;
+    b.width = kWide, b.height = topDown ? -kHigh : kHigh, b.bpp = 24;
+    b.pixels = packRows(kWide, kHigh, 24, [](int x, int r) { return halves(x, r); });
+    return b;
+}
+
+Bytes halvesRle()
+{
+    Bmp b;
+    b.width = kWide, b.height = kHigh, b.bpp = 8, b.compression = 1, b.palette = {0xFF0000, 0x0000FF};
+    for (int r = 0; r < kHigh; ++r)
+        b.pixels.insert(b.pixels.end(), {kWide / 2, 0, kWide / 2, 1, 0, 0});
+    b.pixels.insert(b.pixels.end(), {0, 1});
+    return bmpFile(b);
+}
+
+PngSpec halvesPng(bool interlaced)
+{
+    PngSpec s{kWide, kHigh, PNG_COLOR_TYPE_RGB, 8, {}, {}, {}, interlaced};
+    for (int y = 0; y < kHigh; ++y)
+        for (int x = 0; x < kWide; ++x)
+            for (int k = 2; k >= 0; --k)
+                s.rows.push_back(static_cast<std::uint8_t>(halves(x, y) >> (8 * k)));
+    return s;
+}
+
+std::string halvesXpm()
+{
+    std::string x = "/* XPM */\nstatic char *x[] = {\n\"40 20 2 1\",\n\"r c red\",\n\"b c blue\",\n";
+    for (int y = 0; y < kHigh; ++y)
+        x += "\"" + std::string(kWide / 2, 'r') + std::string(kWide / 2, 'b') + "\",\n";
+    return x + "};\n";
+}
+
+struct FitCase {
+    const char* name;
+    std::function<std::string(const PictureFileTest&)> make;
+};
+
+class KeptAtTheShownSize : public PictureFileTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(KeptAtTheShownSize, ReducedWhileTheFileKeepsItsSize)
+{
+    const std::string file = GetParam().make(*this);
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(file, g, &why, {4, 4})) << why;
+    EXPECT_EQ(g.width, kWide);
+    EXPECT_EQ(g.height, kHigh);
+    ASSERT_NE(g.pixels, nullptr);
+    EXPECT_EQ(g.pixels->width, 4);
+    EXPECT_EQ(g.pixels->height, 2);
+    const std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    EXPECT_EQ(g.pixels->argb, (Pixels{red, red, blue, blue, red, red, blue, blue}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, KeptAtTheShownSize,
+    ::testing::Values(
+        FitCase{"BmpBottomUp", [](const PictureFileTest& t) { return t.put("h.bmp", bmpFile(halvesBmp(false))); }},
+        FitCase{"BmpTopDown", [](const PictureFileTest& t) { return t.put("h.bmp", bmpFile(halvesBmp(true))); }},
+        FitCase{"BmpRunLength", [](const PictureFileTest& t) { return t.put("h.bmp", halvesRle()); }},
+        FitCase{"Png",
+                [](const PictureFileTest& t) {
+                    EXPECT_TRUE(writePng(t.path("h.png"), halvesPng(false)));
+                    return t.path("h.png");
+                }},
+        FitCase{"PngInterlaced",
+                [](const PictureFileTest& t) {
+                    EXPECT_TRUE(writePng(t.path("h.png"), halvesPng(true)));
+                    return t.path("h.png");
+                }},
+        FitCase{"Xpm", [](const PictureFileTest& t) { return t.put("h.xpm", halvesXpm()); }}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PictureFileTest, ClearPixelsLendNoColourWhenReduced)
+{
+    ASSERT_TRUE(writePng(path("a.png"), {2, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 0, 255, 0}, {}, {}}));
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(path("a.png"), g, &why, {1, 1})) << why;
+    EXPECT_EQ(g.pixels->argb, (Pixels{0x80FF0000u}));
+}
+
+TEST_F(PictureFileTest, SmallerThanTheBoxIsKeptWhole)
+{
+    const std::string file = put("p.bmp", direct(24, false).file);
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(file, g, &why, {25, 24})) << why;
+    EXPECT_EQ(g.pixels->width, 5);
+    EXPECT_EQ(g.pixels->height, 3);
+}
+
+// Just over the budget: read all the same, reduced row by row to fit it.
+TEST_F(PictureFileTest, OverTheBudgetIsReducedToIt)
+{
+    constexpr std::uint32_t side = 4097;
+    std::string rows;
+    for (std::uint32_t y = 0; y < side; ++y)
+        rows += '\0' + std::string(side * 3, y < side / 2 ? '\xff' : '\0');
+    zent_test::writeBytes(path("big.png"), zent_test::pngFile(side, side, rows));
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(path("big.png"), g, &why)) << why;
+    EXPECT_EQ(g.width, static_cast<int>(side));
+    EXPECT_EQ(g.height, static_cast<int>(side));
+    const auto& pic = *g.pixels;
+    EXPECT_LE(std::uint64_t(pic.width) * pic.height * 4, platform::kPictureBudgetBytes);
+    EXPECT_GE(pic.width, 4000);
+    EXPECT_EQ(pic.width, pic.height);
+    EXPECT_EQ(pic.argb.front(), 0xFFFFFFFFu);
+    EXPECT_EQ(pic.argb.back(), 0xFF000000u);
+}
+
+// ---- the cache shared by every object that names a file
+
+TEST_F(PictureFileTest, CacheDecodesAFileOnceUntilItChanges)
+{
+    platform::PictureCache cache;
+    const std::string file = put("p.bmp", direct(24, false).file);
+    host::Graphic a, b, c, d;
+    std::string why;
+    ASSERT_TRUE(cache.read(file, a, &why, {})) << why;
+    ASSERT_TRUE(cache.read(file, b, &why, {})) << why;
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_EQ(b.source, file);
+    EXPECT_EQ(b.width, 5);
+
+    ASSERT_TRUE(cache.read(file, c, &why, {2, 2})) << why;  // another size is another picture
+    EXPECT_NE(c.pixels, a.pixels);
+    EXPECT_EQ(c.pixels->width, 2);
+
+    put("p.bmp", direct(32, true).file);
+    ASSERT_TRUE(cache.read(file, d, &why, {})) << why;
+    EXPECT_NE(d.pixels, a.pixels);
+    EXPECT_EQ(d.depth, 32);
+
+    put("p.bmp", std::string("no longer a picture"));
+    host::Graphic kept = d;
+    EXPECT_FALSE(cache.read(file, kept, &why, {}));
+    EXPECT_EQ(kept.pixels, d.pixels);
+    EXPECT_FALSE(why.empty());
 }
 
 }  // namespace
