@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/Array.h"
+
 namespace host {
 
 using String = std::string;
@@ -17,44 +19,6 @@ using SmallInt = std::int16_t;
 using LongInt = std::int32_t;
 using Number = double;
 using Logical = bool;
-
-// A resizable array counted from 1 whose elements stay unassigned until set.
-template <class T>
-class Array {
-public:
-    Array() = default;
-    explicit Array(std::size_t n) : items_(n) {}
-
-    std::size_t size() const { return items_.size(); }
-    void setSize(std::size_t n) { items_.resize(n); }
-    void empty() { items_.clear(); }
-
-    bool isAssigned(std::size_t i) const { return i >= 1 && i <= items_.size() && items_[i - 1].has_value(); }
-
-    const T& operator[](std::size_t i) const
-    {
-        if (!isAssigned(i))
-            throw std::out_of_range("array element " + std::to_string(i) + " is unassigned");
-        return *items_[i - 1];
-    }
-    // The element's value, or `fallback` when it was never given one.
-    T valueOr(std::size_t i, const T& fallback) const { return isAssigned(i) ? *items_[i - 1] : fallback; }
-
-    void set(std::size_t i, T value)
-    {
-        if (i < 1 || i > items_.size())
-            throw std::out_of_range("array index " + std::to_string(i) + " out of range");
-        items_[i - 1] = std::move(value);
-    }
-    void unassign(std::size_t i) { items_.at(i - 1).reset(); }
-    void append(T value) { items_.emplace_back(std::move(value)); }
-    void remove(std::size_t i) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i - 1)); }
-
-    const std::vector<std::optional<T>>& items() const { return items_; }
-
-private:
-    std::vector<std::optional<T>> items_;
-};
 
 // Position and size in twips.
 struct Rect {

@@ -96,17 +96,14 @@ void Recorder::FillMacList()
     const host::Array<host::String>& maclist = page_->maclist;
     z = counted(maclist);
     // The view is built again after every change, and lists grow long: each line is
-    // made in one allocation, without a copy of the item first, and appended in one
-    // pass over the array, which keeps its room from the last build.
+    // made in one reused buffer straight from the item's bytes, and the array keeps
+    // its room from the last build.
     numlist.empty();
-    static const host::String none;
+    host::String line;
     for (std::size_t i = 1; i <= maclist.size(); ++i) {
-        const host::String number = std::to_string(i);
-        const host::String& item = maclist.isAssigned(i) ? maclist[i] : none;
-        host::String line;
-        line.reserve(number.size() + 2 + item.size());
-        line.append(number).append(") ").append(item);
-        numlist.append(std::move(line));
+        line = std::to_string(i);
+        line.append(") ").append(maclist.text(i));
+        numlist.append(line);
     }
     listready = true;
 }

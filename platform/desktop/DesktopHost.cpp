@@ -228,18 +228,15 @@ host::ViewResult DesktopHost::view(const String& title, host::LongInt& value)
 
 void DesktopHost::view(const String& title, const host::Array<String>& items)
 {
-    QStringList list;
-    for (const auto& item : items.items())
-        list << q(item.value_or(""));
-    showList(dialogParent(), q(title), list);
+    showList(dialogParent(), q(title), items.size(), [&items](std::size_t k) {
+        const std::string_view t = items.text(k + 1);
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    });
 }
 
 void DesktopHost::view(const String& title, const std::vector<host::LongInt>& values)
 {
-    QStringList list;
-    for (auto v : values)
-        list << QString::number(v);
-    showList(dialogParent(), q(title), list);
+    showList(dialogParent(), q(title), values.size(), [&values](std::size_t k) { return QString::number(values[k]); });
 }
 
 bool DesktopHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)

@@ -5,12 +5,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -192,16 +194,45 @@ Edit editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min
     return e;
 }
 
-void showList(QWidget* parent, const QString& title, const QStringList& items)
+namespace {
+
+class ListModel : public QAbstractListModel {
+public:
+    ListModel(std::size_t count, const std::function<QString(std::size_t)>& item, QObject* parent)
+        : QAbstractListModel(parent),
+          count_(static_cast<int>(std::min<std::size_t>(count, std::numeric_limits<int>::max()))),
+          item_(item)
+    {
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : count_; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count_)
+            return {};
+        return item_(static_cast<std::size_t>(index.row()));
+    }
+
+private:
+    int count_;
+    const std::function<QString(std::size_t)>& item_;
+};
+
+}  // namespace
+
+void showList(QWidget* parent, const QString& title, std::size_t count,
+              const std::function<QString(std::size_t)>& item)
 {
     if (dismissed())
         return tellUnseen(title);
     QDialog d(parent);
     d.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&d);
-    auto* list = new QListWidget(&d);
+    auto* list = new QListView(&d);
     list->setObjectName(listName);
-    list->addItems(items);
+    // Every line is one line of text: the view sizes them all from the first.
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setModel(new ListModel(count, item, list));
     list->setMinimumSize(360, 240);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
     layout->addWidget(list);

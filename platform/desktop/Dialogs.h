@@ -36,7 +36,10 @@ struct Edit {
 Edit editText(QWidget* parent, const QString& title, QString& value);
 // A whole number in [min, max]; anything else is refused in the dialog itself.
 Edit editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min, qint64 max);
-void showList(QWidget* parent, const QString& title, const QStringList& items);
+// Shows `count` lines, asking `item` for line k (from 0) only while it is in view, so
+// that a long list costs its visible lines rather than a widget item a line.
+void showList(QWidget* parent, const QString& title, std::size_t count,
+              const std::function<QString(std::size_t)>& item);
 // A picture file, starting in `folder`; false when cancelled.
 bool browsePicture(QWidget* parent, const QString& folder, QString& chosen);
 

@@ -242,13 +242,13 @@ String ScenarioHost::presentValue(const String& title, const String& preset, con
     return value.toStdString();
 }
 
-void ScenarioHost::presentList(const String& title, const std::vector<String>& items)
+void ScenarioHost::presentList(const String& title, std::size_t count, const ListItem& item)
 {
-    QStringList list;
-    for (const auto& item : items)
-        list << q(item);
     answerNext([](QDialog& d, DialogKind) { d.accept(); });
-    showList(dialogParent(), q(title), list);
+    showList(dialogParent(), q(title), count, [&item](std::size_t k) {
+        const std::string_view t = item(k);
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    });
     checkAnswered(title);
 }
 

@@ -29,7 +29,7 @@ protected:
     bool presentQuestion(const host::String& title, const host::String& text, bool yes) override;
     host::String presentValue(const host::String& title, const host::String& preset, const Answer& answer,
                               bool& cancelled) override;
-    void presentList(const host::String& title, const std::vector<host::String>& items) override;
+    void presentList(const host::String& title, std::size_t count, const ListItem& item) override;
     bool presentBrowser(const host::String& folder, const std::string& chosen) override;
 
 private:

@@ -413,7 +413,7 @@ String SimHost::presentValue(const String&, const String& preset, const Answer& 
     return answer.kind == Answer::Text ? answer.text : preset;
 }
 
-void SimHost::presentList(const String&, const std::vector<String>&) {}
+void SimHost::presentList(const String&, std::size_t, const ListItem&) {}
 
 bool SimHost::presentBrowser(const String&, const std::string& chosen) { return !chosen.empty(); }
 
@@ -486,11 +486,8 @@ host::ViewResult SimHost::view(const String& title, host::LongInt& value) { retu
 
 void SimHost::view(const String& title, const host::Array<String>& items)
 {
-    std::vector<String> shown;
-    for (const auto& item : items.items())
-        shown.push_back(item.value_or(""));
-    presentList(title, shown);
-    out_.write(Transcript::line("list", {{"title", title}, {"items", toJson(items.items())}}));
+    presentList(title, items.size(), [&items](std::size_t k) { return items.text(k + 1); });
+    out_.writeList(title, items);
 }
 
 void SimHost::view(const String& title, const std::vector<host::LongInt>& values)
@@ -498,7 +495,7 @@ void SimHost::view(const String& title, const std::vector<host::LongInt>& values
     std::vector<String> shown;
     for (auto v : values)
         shown.push_back(std::to_string(v));
-    presentList(title, shown);
+    presentList(title, shown.size(), [&shown](std::size_t k) { return std::string_view(shown[k]); });
     out_.write(Transcript::line("list", {{"title", title}, {"items", values}}));
 }
 

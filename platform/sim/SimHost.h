@@ -120,7 +120,9 @@ protected:
     virtual bool presentQuestion(const host::String& title, const host::String& text, bool yes);
     virtual host::String presentValue(const host::String& title, const host::String& preset, const Answer& answer,
                                       bool& cancelled);
-    virtual void presentList(const host::String& title, const std::vector<host::String>& items);
+    // A list of `count` lines; `item` gives line k (from 0), valid until the next call.
+    using ListItem = std::function<std::string_view(std::size_t)>;
+    virtual void presentList(const host::String& title, std::size_t count, const ListItem& item);
     // `chosen` is the answer's full path; empty when the browser is cancelled.
     virtual bool presentBrowser(const host::String& folder, const std::string& chosen);
 

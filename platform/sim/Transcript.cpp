@@ -4,10 +4,32 @@
 
 namespace sim {
 
+namespace {
+// Texts are the user's bytes; a line must stay valid JSON whatever they hold.
+std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+}  // namespace
+
 void Transcript::write(const Json& line)
 {
-    // Texts are the user's bytes; a line must stay valid JSON whatever they hold.
-    out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    out_ << dumped(line) << '\n';
+    out_.flush();
+}
+
+void Transcript::writeList(const host::String& title, const host::Array<host::String>& items)
+{
+    out_ << R"({"ev":"list","title":)" << dumped(title) << R"(,"items":[)";
+    Json item;
+    for (std::size_t i = 1; i <= items.size(); ++i) {
+        if (i > 1)
+            out_ << ',';
+        if (items.isAssigned(i)) {
+            item = std::string(items.text(i));
+            out_ << dumped(item);
+        } else {
+            out_ << "null";
+        }
+    }
+    out_ << "]}\n";
     out_.flush();
 }
 

@@ -25,6 +25,9 @@ public:
         return l;
     }
     void write(const Json& line);
+    // A "list" line of a text array, written item by item so that a long list is
+    // never held as one text; the same bytes as write() would give.
+    void writeList(const host::String& title, const host::Array<host::String>& items);
 
 private:
     std::ostream& out_;
