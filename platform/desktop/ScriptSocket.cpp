@@ -429,19 +429,8 @@ std::optional<int> handOver(const std::string& path, const std::string& script)
 
 }  // namespace
 
-std::optional<int> runInHost(int argc, char** argv)
+int runInHost(const std::string& script, const std::vector<std::string>& hostArgs)
 {
-    int at = -1;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--run") == 0)
-            at = i;
-    if (at < 0)
-        return std::nullopt;
-    if (at + 1 >= argc) {
-        std::cerr << "usage: zenthost [OPTIONS] --run SCRIPT\n";
-        return 2;
-    }
-    const std::string script = argv[at + 1];
     std::string why;
     const std::string path = scriptSocketPath(&why);
     if (path.empty()) {
@@ -451,18 +440,17 @@ std::optional<int> runInHost(int argc, char** argv)
     if (auto status = handOver(path, script))
         return *status;
 
-    // No host: start one with the other options, in a session of its own so that it
-    // outlives this process, and hand it the script once it listens.
-    std::vector<char*> args{argv[0]};
-    for (int i = 1; i < argc; ++i)
-        if (i != at && i != at + 1)
-            args.push_back(argv[i]);
+    // No host: start one, in a session of its own so that it outlives this process, and
+    // hand it the script once it listens.
+    const std::string self = platform::programPath();
+    std::vector<char*> args{const_cast<char*>(self.c_str())};
+    for (const std::string& arg : hostArgs)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     // The program itself by its real path, so that the host is named as it is.
-    const std::string self = platform::programPath();
     pid_t host = 0;
     const int err = ::posix_spawn(&host, self.c_str(), nullptr, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -87,10 +88,10 @@ inline constexpr std::chrono::seconds runAnswerWait{30};
 // host runs it, Refused with the host's reason (or what went wrong) otherwise.
 RunRequest requestRun(const std::string& path, const std::string& script, std::string* why = nullptr);
 
-// `zenthost [OPTIONS] --run SCRIPT`, before any window: nothing when `argv` has no
-// --run; otherwise the exit status (0 ran, 1 not, with the reason on standard error,
-// 2 misused) once the running host ran the script or said why not, or, with no host
-// running, a host started with the other options (the same program, detached) did.
-std::optional<int> runInHost(int argc, char** argv);
+// `zenthost [OPTIONS] --run SCRIPT`, before any window: the exit status (0 ran, 1 not,
+// with the reason on standard error) once the running host ran the script or said why
+// not, or, with no host running, a host started with `hostArgs` (the same program,
+// detached) did.
+int runInHost(const std::string& script, const std::vector<std::string>& hostArgs);
 
 }  // namespace desktop

@@ -1,14 +1,13 @@
-// zenthost [--priv DIR] [--screenshot FILE]: the desktop host with the bar open.
+// zenthost: the desktop host with the bar open, and its other modes (see --help), one
+// function each.
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QIcon>
+#include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIcon>
 #include <QSaveFile>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
-#include <iostream>
 
 #include "platform/common/PluginLoader.h"
 #include "platform/desktop/DesktopHost.h"
@@ -16,17 +15,22 @@
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ScenarioHost.h"
 #include "platform/desktop/ScriptSocket.h"
-#include "platform/desktop/keys/XTestSender.h"
 #include "platform/desktop/SessionEnd.h"
+#include "platform/desktop/keys/XTestSender.h"
+#include "platform/desktop/wayland/DisplayCheck.h"
 #include "platform/linux/PrivateDir.h"
 #include "platform/sim/ScenarioInput.h"
-#include "platform/desktop/wayland/DisplayCheck.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
+#include <iostream>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,20 @@ QString defaultPrivDir()
 QString scriptsDir()
 {
     return QString::fromStdString(platform::linux_host::dataHome() + "/zentrova/scripts");
+}
+
+QString picturesDir()
+{
+    return QString::fromStdString(platform::dataDirectory()) + "/pictures";
+}
+
+const QString barForm = "zentform";
+
+// Runs `f` once the event loop runs.
+template <class F>
+void onceRunning(QObject* context, F f)
+{
+    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
 // The private folder by its real path, or empty once standard error says why it
@@ -56,7 +74,7 @@ QString takePrivate(const QString& dir, bool make)
 
 // zenthost --scenario FILE: the scenario on the real widgets, its transcript on
 // standard output; the exit status is the scripted host's.
-int playScenario(QApplication& app, const QString& file, QString priv, const QString& pictures)
+int playScenario(const QString& file, QString priv)
 {
     auto text = sim::loadScenario(file.toStdString(), "zenthost", std::cout);
     if (!text)
@@ -81,12 +99,12 @@ int playScenario(QApplication& app, const QString& file, QString priv, const QSt
     window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window.show();
     int status = 2;
-    QTimer::singleShot(0, &app, [&] {
+    onceRunning(&window, [&] {
         sim::SimConfig config{priv.toStdString(), platform::pluginDirectory()};
-        status = desktop::runDesktopScenario(*text, config, window, pictures, std::cout);
-        app.quit();
+        status = desktop::runDesktopScenario(*text, config, window, picturesDir(), std::cout);
+        QApplication::quit();
     });
-    app.exec();
+    QApplication::exec();
     if (temporary)
         std::filesystem::remove_all(priv.toStdString());
     return status;
@@ -138,8 +156,6 @@ bool saveScreenshot(const QPixmap& shot, const QString& file, QString* why)
     return true;
 }
 
-const char* const usage = "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint]\n";
-
 // The way keys are typed in this session, or why they cannot be.
 std::string keyRoute()
 {
@@ -149,22 +165,24 @@ std::string keyRoute()
     return desktop::describeKeyRoute(wayland.sender.get(), wayland.why, x);
 }
 
-// Quits after the first paint of a form's window has been flushed to the screen.
-class QuitAfterFirstPaint : public QObject {
+// Calls `then` once, on the loop turn after the first paint of a form's window: the
+// paint has been flushed to the screen by then.
+class AfterFirstPaint : public QObject {
 public:
-    explicit QuitAfterFirstPaint(desktop::DesktopHost& host) : QObject(&host), host_(host) {}
+    AfterFirstPaint(desktop::DesktopHost& host, std::function<void()> then)
+        : QObject(&host), host_(host), then_(std::move(then))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     bool eventFilter(QObject* target, QEvent* event) override
     {
-        if (painted_ || event->type() != QEvent::Paint || !target->isWidgetType())
+        if (!then_ || event->type() != QEvent::Paint || !target->isWidgetType())
             return false;
         const QWidget* window = static_cast<QWidget*>(target)->window();
         for (const auto& form : host_.forms()) {
             if (form->window() == window) {
-                painted_ = true;
-                QTimer::singleShot(0, &host_, [this] {
-                    host_.closeAll();
-                    QApplication::quit();
-                });
+                QMetaObject::invokeMethod(this, std::exchange(then_, {}), Qt::QueuedConnection);
+                break;
             }
         }
         return false;
@@ -172,37 +190,112 @@ public:
 
 private:
     desktop::DesktopHost& host_;
-    bool painted_ = false;
+    std::function<void()> then_;
 };
 
-}  // namespace
+enum class Mode { Window, Screenshot, Scenario, ExitAfterPaint, Run };
 
-int main(int argc, char** argv)
+struct CommandLine {
+    Mode mode = Mode::Window;
+    QString priv;    // empty: the user's own private folder
+    QString target;  // the FILE or SCRIPT the mode names
+};
+
+const char* const usageLine =
+    "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint | --run SCRIPT]\n";
+
+int misused(const QString& what)
 {
-    // zenthost [OPTIONS] --run SCRIPT: the running host runs the script (one is started
-    // when none runs); this process opens no window.
-    if (auto status = desktop::runInHost(argc, argv))
-        return *status;
+    std::cerr << "zenthost: " << what.toStdString() << "\n" << usageLine << "Try 'zenthost --help' for more.\n";
+    return 2;
+}
 
-    // A scenario needs widgets, not a screen: without a display it plays offscreen.
-    bool scripted = false;
-    for (int i = 1; i < argc; ++i)
-        scripted = scripted || std::string(argv[i]) == "--scenario";
-    if (scripted && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // --help needs no display: it says how keys would be typed here, or why they cannot.
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help") {
-            QCoreApplication app(argc, argv);
-            std::cout << usage << keyRoute() << "\n";
-            return 0;
+// The command line, read before Qt connects to any display; or the exit status once
+// the help, the version or a misuse has been written.
+std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption version("version", "Show the version and exit.");
+    const QCommandLineOption priv("priv", "The private folder that holds the settings, instead of the user's own.",
+                                  "DIR");
+    const struct {
+        Mode mode;
+        QCommandLineOption option;
+    } modes[] = {
+        {Mode::Screenshot,
+         {"screenshot", "Open the bar, close any start-up box, save a picture of the screen as PNG, print its path "
+                        "and exit.",
+          "FILE"}},
+        {Mode::Scenario,
+         {"scenario", "Play a scenario (\"-\" reads standard input) on the real widgets and write its transcript "
+                      "to standard output; offscreen when there is no display.",
+          "FILE"}},
+        {Mode::ExitAfterPaint, {"exit-after-paint", "Quit once the bar has painted, for timing the start-up."}},
+        {Mode::Run,
+         {"run", "Have the running host of this user run the script (such as zentlist); one is started when none runs.",
+          "SCRIPT"}},
+    };
+    QCommandLineParser parser;
+    parser.setApplicationDescription("The desktop host of the Zentrova button bar: without a mode, the host window "
+                                     "with the bar on it.");
+    parser.addOptions({help, version, priv});
+    for (const auto& m : modes)
+        parser.addOption(m.option);
+    if (!parser.parse(args)) {
+        // Qt names an unknown option without its dashes.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return misused("unknown option '" + QString(unknown.first().size() == 1 ? "-" : "--") + unknown.first() + "'");
+        return misused(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        // Qt's usage line names no program when there is no application object yet.
+        QString text = parser.helpText();
+        std::cout << usageLine << text.mid(text.indexOf('\n') + 1).toStdString() << "\n";
+        // How keys would be typed here, or why they cannot be; the session bus the
+        // portal is asked on wants an application object, though not a display.
+        int qtArgc = 1;
+        QCoreApplication core(qtArgc, argv);
+        std::cout << keyRoute() << "\n";
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::cout << "zenthost " << ZENT_VERSION << "\n";
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return misused("unexpected argument '" + parser.positionalArguments().first() + "'");
+
+    CommandLine cl;
+    QString chosen;
+    for (const auto& m : modes) {
+        const QString name = "--" + m.option.names().first();
+        if (!parser.isSet(m.option))
+            continue;
+        if (!chosen.isEmpty())
+            return misused(chosen + " and " + name + " cannot be used together");
+        chosen = name;
+        cl.mode = m.mode;
+        if (!m.option.valueName().isEmpty()) {
+            cl.target = parser.value(m.option);
+            if (cl.target.isEmpty())
+                return misused(name + " needs a " + m.option.valueName());
         }
     }
-    if (auto problem = desktop::checkDisplay()) {
-        std::cerr << *problem << "\n";
-        return 1;
+    if (parser.isSet(priv)) {
+        cl.priv = parser.value(priv);
+        if (cl.priv.isEmpty())
+            return misused("--priv needs a DIR");
     }
-    QApplication app(argc, argv);
+    return cl;
+}
+
+// Names the program to the desktop: its name, version, desktop file and icon.
+void describeApplication()
+{
     QApplication::setApplicationName("zenthost");
     QApplication::setApplicationVersion(ZENT_VERSION);
     QGuiApplication::setDesktopFileName("zentrova");
@@ -212,93 +305,144 @@ int main(int argc, char** argv)
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(icons + QString("%1x%1/apps/zentrova.png").arg(size));
     QApplication::setWindowIcon(QIcon::fromTheme("zentrova", icon));
+}
 
-    QString priv, screenshot, scenario;
-    bool exitAfterPaint = false;
-    QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--priv" && i + 1 < args.size())
-            priv = args[++i];
-        else if (args[i] == "--screenshot" && i + 1 < args.size())
-            screenshot = args[++i];
-        else if (args[i] == "--scenario" && i + 1 < args.size())
-            scenario = args[++i];
-        else if (args[i] == "--exit-after-paint")
-            exitAfterPaint = true;
-        else {
-            std::cerr << usage;
-            return 2;
-        }
-    }
-    QString pluginDir = QString::fromStdString(platform::pluginDirectory());
-    QString pictures = QString::fromStdString(platform::dataDirectory()) + "/pictures";
-    if (!scenario.isEmpty())
-        return playScenario(app, scenario, priv, pictures);
-
-    bool own = priv.isEmpty();
-    priv = takePrivate(own ? defaultPrivDir() : priv, own);
+// The host on its private folder with its window up, or nothing once standard error
+// says why the folder cannot be used.
+std::unique_ptr<desktop::DesktopHost> makeHost(const CommandLine& cl)
+{
+    const bool own = cl.priv.isEmpty();
+    const QString priv = takePrivate(own ? defaultPrivDir() : cl.priv, own);
     if (priv.isEmpty())
-        return 2;
-
-    desktop::DesktopOptions options{priv, pluginDir, {pluginDir, scriptsDir()}, pictures};
-    desktop::DesktopHost host(options);
-
+        return nullptr;
+    const QString plugins = QString::fromStdString(platform::pluginDirectory());
+    auto host = std::make_unique<desktop::DesktopHost>(
+        desktop::DesktopOptions{priv, plugins, {plugins, scriptsDir()}, picturesDir()});
     // Filling the screen is the window manager's to do, inside its frame; the size counts
     // only where no window manager runs.
-    host.window().resize(QGuiApplication::primaryScreen()->availableGeometry().size());
-    host.window().showMaximized();
+    host->window().resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    host->window().showMaximized();
+    return host;
+}
 
-    desktop::SessionEnd sessionEnd(host);
+// The bar opened, or false once standard error says why.
+bool openBar(desktop::DesktopHost& host)
+{
     QString error;
-    if (!screenshot.isEmpty()) {
-        // Dialogs that come up at start-up are closed, so that the bar itself shows.
-        desktop::setDialogHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
-    }
-    // --exit-after-paint, for timing start-up: quits once the bar has painted, with
-    // any start-up box closed unseen; exit status 1 when the bar did not open.
-    if (exitAfterPaint) {
-        desktop::setDialogHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
-        app.installEventFilter(new QuitAfterFirstPaint(host));
-        // Looks after the open, which is queued next.
-        QTimer::singleShot(0, &host, [&] {
-            QTimer::singleShot(0, &host, [&] {
-                if (host.forms().empty())
-                    QApplication::exit(1);
-            });
-        });
-    }
-    QTimer::singleShot(0, &host, [&] {
-        if (!host.openForm("zentform", &error)) {
-            // A picture of an empty desktop is no picture of the bar.
-            if (!screenshot.isEmpty()) {
-                std::cerr << "zenthost: could not open the bar: " << error.toStdString() << "\n";
-                QApplication::exit(1);
-                return;
-            }
-            desktop::showBox(&host.window(), desktop::DialogKind::Stop, "Zentrova", "Could not open the bar:\n" + error);
-        } else {
-            sessionEnd.watchDisplay();
-        }
-        if (screenshot.isEmpty())
+    if (host.openForm(barForm, &error))
+        return true;
+    std::cerr << "zenthost: could not open the bar: " << error.toStdString() << "\n";
+    return false;
+}
+
+// How long a bar that opened may take to paint before the host gives up on it.
+constexpr std::chrono::seconds paintWait{20};
+
+// The modes that end at the bar's first paint: start-up boxes are closed unseen, a bar
+// that does not open or never paints ends with status 1, and `painted` says how it ends.
+int untilFirstPaint(const CommandLine& cl, const std::function<int(desktop::DesktopHost&)>& painted)
+{
+    auto host = makeHost(cl);
+    if (!host)
+        return 2;
+    desktop::SessionEnd sessionEnd(*host);
+    desktop::setDialogHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
+    new AfterFirstPaint(*host, [&] {
+        const int status = painted(*host);
+        host->closeAll();
+        QApplication::exit(status);
+    });
+    onceRunning(host.get(), [&] {
+        if (!openBar(*host)) {
+            QApplication::exit(1);
             return;
-        QTimer::singleShot(1500, &host, [&] {
-            QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-            QString why;
-            if (!saveScreenshot(shot, screenshot, &why)) {
-                std::cerr << "zenthost: cannot write " << screenshot.toStdString() << ": " << why.toStdString() << "\n";
-                host.closeAll();
-                QApplication::exit(1);
-                return;
-            }
-            std::cout << screenshot.toStdString() << "\n";
-            host.closeAll();
-            QApplication::quit();
+        }
+        QTimer::singleShot(paintWait, host.get(), [] {
+            std::cerr << "zenthost: the bar did not paint within " << paintWait.count() << " s\n";
+            QApplication::exit(1);
         });
     });
+    return QApplication::exec();
+}
+
+// zenthost --screenshot FILE: the screen with the bar on it, as soon as the bar shows.
+int takeScreenshot(const CommandLine& cl)
+{
+    return untilFirstPaint(cl, [&](desktop::DesktopHost&) {
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        QString why;
+        if (!saveScreenshot(shot, cl.target, &why)) {
+            std::cerr << "zenthost: cannot write " << cl.target.toStdString() << ": " << why.toStdString() << "\n";
+            return 1;
+        }
+        std::cout << cl.target.toStdString() << "\n";
+        return 0;
+    });
+}
+
+// zenthost --exit-after-paint, for timing the start-up.
+int timeStartup(const CommandLine& cl)
+{
+    return untilFirstPaint(cl, [](desktop::DesktopHost&) { return 0; });
+}
+
+// zenthost: the host window with the bar, for the user.
+int runWindow(const CommandLine& cl)
+{
+    auto host = makeHost(cl);
+    if (!host)
+        return 2;
+    desktop::SessionEnd sessionEnd(*host);
+    onceRunning(host.get(), [&] {
+        QString error;
+        if (host->openForm(barForm, &error))
+            sessionEnd.watchDisplay();
+        else
+            desktop::showBox(&host->window(), desktop::DialogKind::Stop, "Zentrova", "Could not open the bar:\n" + error);
+    });
     // Scripts handed over by `zenthost --run` from other processes of this user.
-    std::unique_ptr<desktop::ScriptSocket> scripts;
-    if (screenshot.isEmpty() && !exitAfterPaint)
-        scripts = std::make_unique<desktop::ScriptSocket>(
-            [&host](const std::string& s, std::string& why) { return host.loadScript(s, why); });
-    return app.exec();
+    desktop::ScriptSocket scripts(
+        [&host](const std::string& s, std::string& why) { return host->loadScript(s, why); });
+    return QApplication::exec();
+}
+
+// zenthost [--priv DIR] --run SCRIPT: no window here; the running host runs the script,
+// or one started with the same private folder does.
+int runInHost(const CommandLine& cl)
+{
+    std::vector<std::string> hostArgs;
+    if (!cl.priv.isEmpty())
+        hostArgs = {"--priv", QFile::encodeName(cl.priv).toStdString()};
+    return desktop::runInHost(cl.target.toStdString(), hostArgs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto read = readCommandLine(argc, argv);
+    if (const int* status = std::get_if<int>(&read))
+        return *status;
+    const CommandLine cl = std::get<CommandLine>(std::move(read));
+    if (cl.mode == Mode::Run)
+        return runInHost(cl);
+
+    // A scenario needs widgets, not a screen: without a display it plays offscreen.
+    if (cl.mode == Mode::Scenario && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (auto problem = desktop::checkDisplay()) {
+        std::cerr << *problem << "\n";
+        return 1;
+    }
+    QApplication app(argc, argv);
+    describeApplication();
+    switch (cl.mode) {
+    case Mode::Scenario: return playScenario(cl.target, cl.priv);
+    case Mode::Screenshot: return takeScreenshot(cl);
+    case Mode::ExitAfterPaint: return timeStartup(cl);
+    case Mode::Window:
+    case Mode::Run: break;
+    }
+    return runWindow(cl);
 }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string_view>
+#include <variant>
 
 #include "platform/common/PluginLoader.h"
 #include "platform/linux/PrivateDir.h"
@@ -13,28 +16,79 @@
 
 namespace {
 
-int usage()
+constexpr const char* usageLine = "usage: zentsim [--priv DIR] SCENARIO\n";
+
+constexpr const char* helpText =
+    "Runs a scenario against the Zentrova bar's form and writes its transcript to standard\n"
+    "output, one JSON object a line. SCENARIO \"-\" reads standard input.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    Show this help and exit.\n"
+    "  --version     Show the version and exit.\n"
+    "  --priv DIR    The private folder that holds the settings files; without it a new\n"
+    "                empty folder is used and removed afterwards.\n"
+    "  --            Ends the options: a SCENARIO after it may start with \"-\".\n"
+    "\n"
+    "Exit status: 0 when the scenario ran through, 1 when an answer was left unused,\n"
+    "2 for a scenario error or a bad command line.\n";
+
+struct CommandLine {
+    std::string priv;  // empty: a temporary folder
+    std::string scenario;
+};
+
+int misused(const std::string& what)
 {
-    std::cerr << "usage: zentsim [--priv DIR] SCENARIO   (SCENARIO - reads standard input)\n";
+    std::cerr << "zentsim: " << what << "\n" << usageLine << "Try 'zentsim --help' for more.\n";
     return 2;
+}
+
+// The command line, or the exit status once help, the version or a misuse is written.
+std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
+{
+    CommandLine cl;
+    std::optional<std::string> scenario;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options && (arg == "-h" || arg == "--help")) {
+            std::cout << usageLine << helpText;
+            return 0;
+        }
+        if (options && arg == "--version") {
+            std::cout << "zentsim " << ZENT_VERSION << "\n";
+            return 0;
+        }
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "--priv" || arg.rfind("--priv=", 0) == 0)) {
+            if (arg == "--priv" && i + 1 >= argc)
+                return misused("missing value after '--priv'");
+            cl.priv = arg == "--priv" ? std::string(argv[++i]) : std::string(arg.substr(7));
+            if (cl.priv.empty())
+                return misused("'--priv' needs a folder");
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return misused("unknown option '" + std::string(arg) + "'");
+        } else if (scenario) {
+            return misused("one scenario at a time: '" + *scenario + "' and '" + std::string(arg) + "'");
+        } else {
+            scenario = arg;
+        }
+    }
+    if (!scenario)
+        return misused("no scenario given");
+    cl.scenario = *scenario;
+    return cl;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string priv, scenario;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--priv" && i + 1 < argc)
-            priv = argv[++i];
-        else if (scenario.empty() && (arg == "-" || arg.rfind("--", 0) != 0))
-            scenario = arg;
-        else
-            return usage();
-    }
-    if (scenario.empty())
-        return usage();
+    auto read = readCommandLine(argc, argv);
+    if (const int* status = std::get_if<int>(&read))
+        return *status;
+    auto [priv, scenario] = std::get<CommandLine>(std::move(read));
 
     auto text = sim::loadScenario(scenario, "zentsim", std::cout);
     if (!text)
