@@ -1,0 +1,203 @@
+// zenthost and zentsim as commands: help, version and misuse answered before any display
+// is opened, standard input still read by zentsim, and the modes that end at the bar's
+// first paint.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;  // -1 when the program did not exit normally
+    QString out, err;
+};
+
+// The environment of a session without any display.
+QProcessEnvironment noDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    return env;
+}
+
+ProgramRun run(const QString& program, const QStringList& args, const QByteArray& input = {},
+        const QProcessEnvironment& env = noDisplay())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    ProgramRun r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QString bin(const char* program)
+{
+    return QString(ZENT_BIN_DIR) + "/" + program;
+}
+
+struct CliCase {
+    const char* name;
+    const char* program;
+    std::vector<const char*> args;
+    const char* input;  // standard input
+    int status;
+    bool toStdout;  // where the answer goes; the other stream stays empty
+    std::vector<const char*> shows;
+};
+
+class CommandLine : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CommandLine, AnswersWithoutADisplayOnTheRightStreamAndStatus)
+{
+    const CliCase& c = GetParam();
+    QStringList args;
+    for (const char* a : c.args)
+        args << a;
+    const ProgramRun r = run(bin(c.program), args, c.input);
+    const QString& answer = c.toStdout ? r.out : r.err;
+    const QString& other = c.toStdout ? r.err : r.out;
+    const std::string seen = "stdout:\n" + r.out.toStdString() + "stderr:\n" + r.err.toStdString();
+    EXPECT_EQ(r.status, c.status) << seen;
+    for (const char* text : c.shows)
+        EXPECT_TRUE(answer.contains(text)) << "no \"" << text << "\" in\n" << seen;
+    EXPECT_TRUE(other.isEmpty()) << seen;
+    EXPECT_FALSE(seen.find("cannot read") != std::string::npos) << "an option taken for a scenario:\n" << seen;
+    if (!c.toStdout) {
+        EXPECT_TRUE(r.err.startsWith(QString(c.program) + ": ")) << "the first line says who complains\n" << seen;
+    }
+}
+
+const char* const hostModes[] = {"--priv <DIR>", "--screenshot <FILE>", "--scenario <FILE>",
+                                 "--exit-after-paint", "--run <SCRIPT>", "--version"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    ::testing::Values(
+        CliCase{"HostHelp", "zenthost", {"--help"}, "", 0, true,
+                {"Usage: zenthost", hostModes[0], hostModes[1], hostModes[2], hostModes[3], hostModes[4],
+                 hostModes[5]}},
+        CliCase{"HostShortHelp", "zenthost", {"-h"}, "", 0, true, {"Usage: zenthost", "--screenshot"}},
+        CliCase{"HostVersion", "zenthost", {"--version"}, "", 0, true, {"zenthost " ZENT_VERSION "\n"}},
+        CliCase{"HostUnknownOption", "zenthost", {"--bogus"}, "", 2, false, {"unknown option '--bogus'", "--help"}},
+        CliCase{"HostUnknownShortOption", "zenthost", {"-x"}, "", 2, false, {"unknown option '-x'"}},
+        CliCase{"HostUnknownAfterAMode", "zenthost", {"--screenshot", "a.png", "--colour"}, "", 2, false,
+                {"unknown option '--colour'"}},
+        CliCase{"HostPrivWithoutValue", "zenthost", {"--priv"}, "", 2, false, {"Missing value after '--priv'"}},
+        CliCase{"HostScreenshotWithoutValue", "zenthost", {"--screenshot"}, "", 2, false,
+                {"Missing value after '--screenshot'"}},
+        CliCase{"HostRunWithoutValue", "zenthost", {"--run"}, "", 2, false, {"Missing value after '--run'"}},
+        CliCase{"HostEmptyValue", "zenthost", {"--scenario="}, "", 2, false, {"--scenario needs a FILE"}},
+        CliCase{"HostTwoModes", "zenthost", {"--screenshot", "a.png", "--run", "zentlist"}, "", 2, false,
+                {"--screenshot and --run cannot be used together"}},
+        CliCase{"HostStrayArgument", "zenthost", {"here"}, "", 2, false, {"unexpected argument 'here'"}},
+        CliCase{"SimHelp", "zentsim", {"--help"}, "", 0, true, {"Usage: zentsim", "--priv DIR", "--version", "\"-\""}},
+        CliCase{"SimShortHelp", "zentsim", {"-h"}, "", 0, true, {"Usage: zentsim"}},
+        CliCase{"SimVersion", "zentsim", {"--version"}, "", 0, true, {"zentsim " ZENT_VERSION "\n"}},
+        CliCase{"SimUnknownOption", "zentsim", {"--bogus", "-"}, "open\n", 2, false, {"unknown option '--bogus'"}},
+        CliCase{"SimUnknownShortOption", "zentsim", {"-x"}, "", 2, false, {"unknown option '-x'"}},
+        CliCase{"SimPrivWithoutValue", "zentsim", {"-", "--priv"}, "", 2, false, {"missing value after '--priv'"}},
+        CliCase{"SimNoScenario", "zentsim", {}, "", 2, false, {"no scenario given", "Usage: zentsim"}},
+        CliCase{"SimTwoScenarios", "zentsim", {"a.zs", "b.zs"}, "", 2, false, {"one scenario at a time"}},
+        CliCase{"SimStandardInput", "zentsim", {"-"}, "open\n", 0, true, {"\"page\":\"BARPAGE\""}},
+        CliCase{"SimStandardInputAfterDashes", "zentsim", {"--", "-"}, "open\n", 0, true, {"\"page\":\"BARPAGE\""}},
+        CliCase{"SimPrivWithEquals", "zentsim", {"--priv=/nonexistent/zent", "-"}, "open\n", 2, false,
+                {"/nonexistent/zent"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where `part` lies pixel for pixel inside `whole`.
+bool containsPicture(const QImage& whole, const QImage& part)
+{
+    const QImage w = whole.convertToFormat(QImage::Format_RGB32);
+    const QImage p = part.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y + p.height() <= w.height(); ++y) {
+        for (int x = 0; x + p.width() <= w.width(); ++x) {
+            bool same = true;
+            for (int py = 0; same && py < p.height(); ++py) {
+                const auto* a = reinterpret_cast<const QRgb*>(w.constScanLine(y + py)) + x;
+                const auto* b = reinterpret_cast<const QRgb*>(p.constScanLine(py));
+                same = std::equal(b, b + p.width(), a);
+            }
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+QProcessEnvironment offscreen()
+{
+    QProcessEnvironment env = noDisplay();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+TEST(FirstPaint, ScreenshotShowsTheBarWithItsPictures)
+{
+    QTemporaryDir dir;  // made private to the user
+    ASSERT_TRUE(dir.isValid());
+    const QString shot = dir.filePath("bar.png");
+    const ProgramRun r = run(bin("zenthost"), {"--priv", dir.path(), "--screenshot", shot}, {}, offscreen());
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, shot + "\n");
+    QImage picture;
+    ASSERT_TRUE(picture.load(shot)) << "not a picture";
+    for (const char* name : {"info.bmp", "number16.bmp", "frog.bmp"}) {
+        const QImage file(QString(ZENT_PICTURE_DIR) + "/" + name);
+        ASSERT_FALSE(file.isNull()) << name;
+        // Inside the picture's own edge, which a button's frame may draw over.
+        const QImage inside = file.copy(file.rect().adjusted(2, 2, -2, -2));
+        EXPECT_TRUE(containsPicture(picture, inside)) << name << " is not on the screenshot";
+    }
+}
+
+struct PaintCase {
+    const char* name;
+    bool withPlugins;
+    int status;
+    const char* says;  // on standard error
+};
+
+class ExitAfterPaint : public ::testing::TestWithParam<PaintCase> {};
+
+TEST_P(ExitAfterPaint, EndsAtTheFirstPaintOrSaysWhyNot)
+{
+    const PaintCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString program = bin("zenthost");
+    if (!c.withPlugins) {
+        // The program without the plug-ins beside it.
+        program = dir.filePath("zenthost");
+        ASSERT_TRUE(QFile::copy(bin("zenthost"), program));
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QDir().mkpath(dir.filePath("priv"));
+    QFile::setPermissions(dir.filePath("priv"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ProgramRun r = run(program, {"--priv", dir.filePath("priv"), "--exit-after-paint"}, {}, offscreen());
+    EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    if (*c.says) {
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, ExitAfterPaint,
+                         ::testing::Values(PaintCase{"Opens", true, 0, ""},
+                                           PaintCase{"WithoutItsPlugins", false, 1, "zenthost: could not open the bar"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
