@@ -268,9 +268,103 @@ maclists() {
   done
 }
 
-for part in ${*:-startup keys wayland save maclists}; do
+# pictures: a bar whose buttons show large pictures, against the same bar with none
+# (zentsim runs open and close; zenthost runs to its first paint)
+pictures() {
+  local pics=$work/pictures
+  mkdir -p "$pics"
+  cmake --build "$build" -j"$(nproc)" --target zentsim make_picture >>"$log" 2>&1 ||
+    { row "pictures" "not measured: zentsim or make_picture did not build" "" "" "" ""; return; }
+  local i
+  for i in $(seq 16); do "$bin/make_picture" 4000 4000 photo "$i" "$pics/photo$i.png" || return; done
+  "$bin/make_picture" 8000 8000 flat 1 "$pics/flat.png" && "$bin/make_picture" 24 24 photo 1 "$pics/small.png" ||
+    return
+  # a settings file whose buttons name the given pictures
+  bar_with() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    for i in $(seq 16); do
+      printf 'ZENTRKEY%d|M|Report%d~|%s|Button %d|\n' "$i" "$i" "${1:-}" "$i"
+      [ $# -gt 1 ] && shift
+    done >"$dir/Zentrova.ini"
+    printf 'RECORDER|Recorder.exe|%%FO~' >>"$dir/Zentrova.ini"
+  }
+  bar_with "$work/p-none" ""
+  local photos=()
+  for i in $(seq 16); do photos+=("$pics/photo$i.png"); done
+  bar_with "$work/p-photos" "${photos[@]}"
+  bar_with "$work/p-flat" "$pics/flat.png"
+  printf 'open\nclose\n' >"$work/open.zs"
+  # peak RSS in KiB and wall seconds, median of the runs
+  measure() {
+    local out=$1
+    shift
+    for _ in $(seq "$runs"); do
+      /usr/bin/time -v "$@" 2>&1 >/dev/null |
+        awk -F': ' '/Maximum resident set size/ {m = $2} /Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0
+          for (k = 1; k <= n; k++) s = s * 60 + t[k]} END {print m, s}'
+    done >"$out"
+  }
+  mib() { awk '{print $1}' "$1" | median | awk '{printf "%.1f", $1 / 1024}'; }
+  secs() { awk '{print $2}' "$1" | median; }
+  local host label
+  for host in zentsim zenthost; do
+    run_bar() {
+      if [ "$host" = zentsim ]; then "$bin/zentsim" --priv "$1" "$work/open.zs"; else
+        "$bin/zenthost" --priv "$1" --exit-after-paint; fi
+    }
+    if [ "$host" = zenthost ] && ((!have_x)); then
+      row "pictures, zenthost" "not measured: no X server" "" "" "" ""
+      continue
+    fi
+    measure "$work/m-none" run_bar "$work/p-none"
+    measure "$work/m-photos" run_bar "$work/p-photos"
+    measure "$work/m-flat" run_bar "$work/p-flat"
+    local base photos flat t
+    base=$(mib "$work/m-none")
+    photos=$(mib "$work/m-photos")
+    flat=$(mib "$work/m-flat")
+    t=$(secs "$work/m-flat")
+    local grow
+    grow=$(awk -v a="$photos" -v b="$base" 'BEGIN {printf "%.1f", a - b}')
+    row "16 buttons, 16 pictures of 4000x4000, $host" "+$grow MiB ($photos MiB)" "$base MiB, no pictures" "" \
+      "<= +120 MiB" "$(awk -v g="$grow" 'BEGIN {print g <= 120 ? "holds" : "does not hold"}')"
+    row "16 buttons naming one $(($(stat -c %s "$pics/flat.png") / 1024)) KB 8000x8000 PNG, $host" \
+      "$flat MiB, $t s" "$base MiB, $(secs "$work/m-none") s" "" "<= 450 MiB, <= 5 s" \
+      "$(awk -v m="$flat" -v t="$t" 'BEGIN {print (m <= 450 && t <= 5) ? "holds" : "does not hold"}')"
+  done
+  # presses: the button repaints its picture each time; the same run without presses,
+  # which reads the picture once, is taken off
+  presses() {
+    bar_with "$work/p-press" "$1"
+    {
+      echo open
+      for _ in $(seq "$2"); do echo "click ZENTRKEY1"; done
+      echo close
+    } >"$work/press.zs"
+    for _ in $(seq "$runs"); do
+      /usr/bin/time -o "$work/cpu" -f '%U %S' "$bin/zenthost" --priv "$work/p-press" --scenario "$work/press.zs" \
+        >/dev/null 2>&1
+      awk '{print ($1 + $2) * 1000}' "$work/cpu"
+    done | median
+  }
+  if ((have_x)); then
+    local big small big0 small0 extra
+    big=$(presses "$pics/photo1.png" 20)
+    big0=$(presses "$pics/photo1.png" 0)
+    small=$(presses "$pics/small.png" 20)
+    small0=$(presses "$pics/small.png" 0)
+    extra=$(awk -v a="$big" -v a0="$big0" -v b="$small" -v b0="$small0" 'BEGIN {printf "%.0f", (a - a0) - (b - b0)}')
+    row "20 presses of a button with a 4000x4000 picture, zenthost CPU" "+$extra ms ($big ms, $big0 ms unpressed)" \
+      "$small ms, $small0 ms unpressed, 24x24" "" "<= +300 ms" \
+      "$(awk -v e="$extra" 'BEGIN {print e <= 300 ? "holds" : "does not hold"}')"
+  fi
+}
+
+for part in ${*:-startup keys wayland save maclists pictures}; do
   case $part in
-    startup | keys | save | maclists) echo "bench: $part" >&2; $part ;;
+    startup | keys | save | maclists | pictures) echo "bench: $part" >&2; $part ;;
     wayland) echo "bench: $part" >&2; wayland_keys ;;
     *) echo "bench: no figure \"$part\"" >&2 ;;
   esac

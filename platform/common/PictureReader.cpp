@@ -192,7 +192,8 @@ public:
     {
         if (!inside(at, n))
             return failWith(why, "truncated file");
-        std::memcpy(out, data_ + at, n);
+        if (n > 0)  // an empty table may have no memory at all
+            std::memcpy(out, data_ + at, n);
         return true;
     }
     bool whole(std::vector<std::uint8_t>&, Bytes& data, std::string*) override
