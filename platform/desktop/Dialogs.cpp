@@ -82,6 +82,8 @@ public:
         // (and a longer preset) at 32,767 characters without a word.
         edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setText(value);
+        // Typing replaces the preset, as in Qt's own input dialog.
+        edit->selectAll();
         edit->setObjectName(valueEditName);
         edit->setMinimumWidth(320);
         error = new QLabel(this);
@@ -250,7 +252,10 @@ bool browsePicture(QWidget* parent, const QString& folder, QString& chosen)
     QFileDialog d(parent, browserTitle, folder,
                   "Pictures (*.bmp *.BMP *.png *.PNG *.xpm *.XPM *.jpg *.JPG *.jpeg *.gif *.GIF *.ico *.ICO)");
     d.setFileMode(QFileDialog::ExistingFile);
-    d.setOption(QFileDialog::DontUseNativeDialog);
+    // The desktop's own browser (its platform theme's or the portal's) for a person; a
+    // scenario answers through the widgets, which only Qt's own dialog has.
+    if (hook())
+        d.setOption(QFileDialog::DontUseNativeDialog);
     if (run(d, DialogKind::Browser) != QDialog::Accepted || d.selectedFiles().isEmpty())
         return false;
     chosen = d.selectedFiles().first();

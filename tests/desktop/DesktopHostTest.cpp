@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -11,9 +12,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Dialogs.h"
@@ -93,6 +97,26 @@ TEST_F(DesktopHostTest, ValueDialogKeepsTextsOfAnyLengthWhole)
     EXPECT_TRUE(text == typed);
 }
 
+// Keys typed as a person would, through the application's focus: the preset is selected,
+// so what is typed replaces it.
+TEST_F(DesktopHostTest, TypingInAValueDialogReplacesItsPreset)
+{
+    answerWith([](QDialog& d, DialogKind) {
+        auto* edit = d.findChild<QLineEdit*>(desktop::valueEditName);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }))
+            << "the value dialog's line does not have the focus";
+        QWidget* none = nullptr;  // the application's focus widget gets them
+        QTest::keyClicks(none, "42");
+        QTest::keyClick(none, Qt::Key_Return);
+    });
+    host::String text = "Type your message string";
+    EXPECT_FALSE(host->view("Message..", text).cancelled);
+    EXPECT_EQ(text, "42");
+    host::LongInt top = 1584;
+    EXPECT_FALSE(host->view("Set new y coord for Bar", top).cancelled);
+    EXPECT_EQ(top, 42);
+}
+
 TEST_F(DesktopHostTest, NumberDialogRefusesWhatDoesNotFitAndStaysOpen)
 {
     int tries = 0;
@@ -143,6 +167,32 @@ TEST_F(DesktopHostTest, FileBrowserReportsThePrivateDirectoryByItsAlias)
         EXPECT_EQ(info.Alias, alias);
         EXPECT_EQ(host->getAliasPath(info.Alias) + "/" + name, file);
     }
+}
+
+// A person gets the desktop's own browser where the platform has one; a scenario, which
+// answers through the widgets, gets Qt's.
+TEST_F(DesktopHostTest, FileBrowserIsTheDesktopsUnlessAScenarioAnswersIt)
+{
+    std::optional<bool> qtsOwn;
+    auto look = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                qtsOwn = d->testOption(QFileDialog::DontUseNativeDialog);
+                d->reject();
+            }
+    };
+    host::FileBrowserInfo info{"PRIV", host::FileType::fbGraphic, host::FileType::fbGraphic};
+    host::String name;
+    QTimer::singleShot(100, look);
+    EXPECT_FALSE(host->fileBrowser(info, name));
+    ASSERT_TRUE(qtsOwn.has_value()) << "no file browser came up";
+    EXPECT_FALSE(*qtsOwn);
+
+    qtsOwn.reset();
+    answerWith([&](QDialog&, DialogKind) { look(); });
+    EXPECT_FALSE(host->fileBrowser(info, name));
+    ASSERT_TRUE(qtsOwn.has_value());
+    EXPECT_TRUE(*qtsOwn);
 }
 
 TEST_F(DesktopHostTest, PicturesReadThatAreImagesAndRegularFilesOnly)
