@@ -5,14 +5,62 @@
 
 namespace {
 
-// Files a scenario names stay inside the private directory: the fuzzer must not
-// write or read elsewhere on the machine.
+namespace fs = std::filesystem;
+
+// `put` names with folders, "..", ":PRIV:" and links are fuzzed, so that the scripted
+// host's refusals are; but only those that, were a check wrong, would still land in the
+// fuzzer's own folder one above the private one. Every link in there leads no higher
+// than that, so one ".." may climb out and no more; an absolute name, or a second "..",
+// could reach the machine's files and is left out. `browse` names are pictures read
+// from anywhere, so they stay plain names.
 bool staysInside(const std::vector<sim::Command>& commands)
 {
-    for (const sim::Command& c : commands)
-        if ((c.name == "put" || c.name == "browse") && !c.args.empty() && c.args[0].find('/') != std::string::npos)
+    for (const sim::Command& c : commands) {
+        if (c.args.empty())
+            continue;
+        if (c.name == "browse" && c.args[0].find('/') != std::string::npos)
             return false;
+        if (c.name != "put")
+            continue;
+        std::string name = c.args[0];
+        if (name.rfind(":PRIV:", 0) == 0)
+            name.erase(0, 6);
+        if (!name.empty() && name[0] == '/')
+            return false;
+        int climbs = 0;
+        std::stringstream parts(name);
+        for (std::string part; std::getline(parts, part, '/');)
+            climbs += part == "..";
+        if (climbs > 1)
+            return false;
+    }
     return true;
+}
+
+// Links and a folder in the private folder for names to go through: `sub` and `self`
+// stay inside, the others lead out into `outside` or nowhere.
+void furnish(const fs::path& priv)
+{
+    const fs::path base = priv.parent_path();
+    fs::create_directories(base / "outside");
+    fs::create_directory(priv / "sub");
+    std::error_code ec;
+    fs::create_directory_symlink(".", priv / "self", ec);
+    fs::create_directory_symlink(base / "outside", priv / "out", ec);
+    fs::create_symlink(base / "outside" / "file", priv / "outfile", ec);
+    fs::create_symlink(base / "nowhere", priv / "dangling", ec);
+}
+
+// Whatever a `put` wrote beside the private folder got past a check that should have
+// refused it.
+void checkNothingOutside(const fs::path& priv, const std::string& transcript)
+{
+    const fs::path base = priv.parent_path();
+    for (const auto& entry : fs::directory_iterator(base))
+        if (entry.path() != priv && entry.path() != base / "outside")
+            zent_fuzz::fail("a put wrote outside the private folder: " + entry.path().string(), transcript);
+    for (const auto& entry : fs::directory_iterator(base / "outside"))
+        zent_fuzz::fail("a put wrote outside the private folder: " + entry.path().string(), transcript);
 }
 
 }  // namespace
@@ -29,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!staysInside(commands))
         return -1;  // kept out of the corpus
+    const fs::path priv = dir.config().privDir;
     dir.clean();
     dir.put("pic.bmp", zent_fuzz::tinyBmp());
+    furnish(priv);
 
     std::stringstream out;
     sim::Transcript transcript(out);
@@ -41,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (status < 0 || status > 2)
         zent_fuzz::fail("exit status " + std::to_string(status), out.str());
+    checkNothingOutside(priv, out.str());
     return 0;
 }
