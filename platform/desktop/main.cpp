@@ -340,7 +340,7 @@ constexpr std::chrono::seconds paintWait{20};
 
 // The modes that end at the bar's first paint: start-up boxes are closed unseen, a bar
 // that does not open or never paints ends with status 1, and `painted` says how it ends.
-int untilFirstPaint(const CommandLine& cl, const std::function<int(desktop::DesktopHost&)>& painted)
+int untilFirstPaint(const CommandLine& cl, const std::function<int()>& painted)
 {
     auto host = makeHost(cl);
     if (!host)
@@ -348,7 +348,7 @@ int untilFirstPaint(const CommandLine& cl, const std::function<int(desktop::Desk
     desktop::SessionEnd sessionEnd(*host);
     desktop::setDialogHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
     new AfterFirstPaint(*host, [&] {
-        const int status = painted(*host);
+        const int status = painted();
         host->closeAll();
         QApplication::exit(status);
     });
@@ -357,6 +357,7 @@ int untilFirstPaint(const CommandLine& cl, const std::function<int(desktop::Desk
             QApplication::exit(1);
             return;
         }
+        sessionEnd.watchDisplay();
         QTimer::singleShot(paintWait, host.get(), [] {
             std::cerr << "zenthost: the bar did not paint within " << paintWait.count() << " s\n";
             QApplication::exit(1);
@@ -368,7 +369,7 @@ int untilFirstPaint(const CommandLine& cl, const std::function<int(desktop::Desk
 // zenthost --screenshot FILE: the screen with the bar on it, as soon as the bar shows.
 int takeScreenshot(const CommandLine& cl)
 {
-    return untilFirstPaint(cl, [&](desktop::DesktopHost&) {
+    return untilFirstPaint(cl, [&] {
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         QString why;
         if (!saveScreenshot(shot, cl.target, &why)) {
@@ -383,7 +384,7 @@ int takeScreenshot(const CommandLine& cl)
 // zenthost --exit-after-paint, for timing the start-up.
 int timeStartup(const CommandLine& cl)
 {
-    return untilFirstPaint(cl, [](desktop::DesktopHost&) { return 0; });
+    return untilFirstPaint(cl, [] { return 0; });
 }
 
 // zenthost: the host window with the bar, for the user.
