@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,14 +71,15 @@ std::string readFile(const std::string& path)
 }
 
 // The settings file with the given button records; every other button has none.
-std::string settingsFile(const std::map<int, std::string>& records)
+std::string settingsFile(const std::map<int, std::string>& records,
+                         const std::string& recorder = "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~")
 {
     std::string s;
     for (int i = 1; i <= 16; ++i) {
         auto it = records.find(i);
         s += "ZENTRKEY" + std::to_string(i) + "|" + (it != records.end() ? it->second : "N|") + "|||\n";
     }
-    return s + "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
+    return s + recorder;
 }
 
 bool isModifierKeysym(const std::string& name)
@@ -316,11 +318,12 @@ protected:
         return w;
     }
 
-    void startBar(const std::map<int, std::string>& records)
+    void startBar(const std::map<int, std::string>& records, const std::string& recorder = {})
     {
-        std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile(records);
+        std::ofstream(dir + "/priv/Zentrova.ini") << (recorder.empty() ? settingsFile(records)
+                                                                         : settingsFile(records, recorder));
         std::ofstream(dir + "/priv/Mcrolist.txt");
-        spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
+        host = spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
         bar = waitForWindow("Zentrova");
         ASSERT_TRUE(bar) << "the bar did not open:\n" << readFile(dir + "/host.log");
     }
@@ -411,6 +414,41 @@ protected:
         return found;
     }
 
+    // Skips when the window manager is not installed; "none" starts nothing.
+    void startWindowManager(const std::string& name)
+    {
+        if (name == "none")
+            return;
+        if (which(name).empty())
+            GTEST_SKIP() << name << " is not installed";
+        std::vector<std::string> wm{name};
+        if (name == "xfwm4") {
+            if (which("dbus-run-session").empty())
+                GTEST_SKIP() << "xfwm4 needs a session bus and dbus-run-session is not installed";
+            wm.insert(wm.begin(), {"dbus-run-session", "--"});
+        }
+        spawn(wm, dir + "/wm.log");
+        ASSERT_TRUE(waitUntil([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                               False, XA_WINDOW, &type, &format, &count, &after, &data);
+            if (data)
+                XFree(data);
+            return count == 1;
+        })) << name << " did not start:\n" << readFile(dir + "/wm.log");
+    }
+
+    Window focus()
+    {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &f, &revert);
+        return f;
+    }
+
     void xdotool(const std::vector<std::string>& args)
     {
         std::vector<std::string> all{"xdotool"};
@@ -423,6 +461,7 @@ protected:
     Display* dpy = nullptr;
     pid_t xvfb = 0;
     Window bar = 0;
+    pid_t host = 0;
     std::vector<pid_t> children, detached;
 };
 
@@ -508,27 +547,9 @@ protected:
     void SetUp() override
     {
         BarOnX::SetUp();
-        if (IsSkipped() || HasFatalFailure() || GetParam() == "none")
+        if (IsSkipped() || HasFatalFailure())
             return;
-        if (which(GetParam()).empty())
-            GTEST_SKIP() << GetParam() << " is not installed";
-        std::vector<std::string> wm{GetParam()};
-        if (GetParam() == "xfwm4") {
-            if (which("dbus-run-session").empty())
-                GTEST_SKIP() << "xfwm4 needs a session bus and dbus-run-session is not installed";
-            wm.insert(wm.begin(), {"dbus-run-session", "--"});
-        }
-        spawn(wm, dir + "/wm.log");
-        ASSERT_TRUE(waitUntil([&] { return !windows(DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK").empty(); }))
-            << GetParam() << " did not start:\n" << readFile(dir + "/wm.log");
-    }
-
-    Window focus()
-    {
-        Window f = 0;
-        int revert = 0;
-        XGetInputFocus(dpy, &f, &revert);
-        return f;
+        startWindowManager(GetParam());
     }
 
     std::vector<unsigned long> property(Window w, const char* name, Atom type)
@@ -855,5 +876,114 @@ TEST_F(BarOnX, ANewHostUndoesWhatAGoneHostLeftButNotWhatALiveOneHolds)
     EXPECT_FALSE(fs::exists(folder + "/gone.keys"));
     EXPECT_TRUE(fs::exists(folder + "/live.keys"));
 }
+
+}  // namespace
+
+namespace {
+
+// The macro recipe of the README: the RECORDER button starts cnee, which records the keys
+// typed (here by xdotool, through X Test) until F12; a ZentroKey replays them into the
+// program that has the focus. cnee records key codes, so the text keeps to the layout's
+// own characters: one lent a spare code would replay as nothing.
+TEST_F(BarOnX, CneeRecordsTheKeysTypedAndAZentroKeyReplaysThem)
+{
+    if (which("cnee").empty())
+        GTEST_SKIP() << "cnee is not installed (Debian package cnee)";
+    const std::string macro = dir + "/macro.xns", log = dir + "/cnee.log";
+    startBar({{7, "E|cnee --replay --file " + macro}},
+             "RECORDER|cnee --record --keyboard --stop-key F12 --out-file " + macro + " --verbose --err-file " + log +
+                 "||");
+    const std::string recorded = startClient("recorded", true);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    xdotool({"mousemove", std::to_string(x + (7395 + 195) / 15), std::to_string(y + (45 + 187) / 15), "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).find("xnee_record_async() loop") != std::string::npos; }))
+        << "cnee did not start recording:\n" << readFile(dir + "/host.log") << readFile(log).substr(0, 2000);
+
+    const std::string text = "Hello, World! (1+2)*3 = 9; ok?";
+    xdotool({"type", "--delay", "5", text});
+    EXPECT_EQ(received(recorded, text), text);
+    xdotool({"key", "F12"});
+    ASSERT_TRUE(waitUntil([&] { return std::regex_search(readFile(macro), std::regex("\n[0-9]+,2,")) &&
+                                       readFile(log).find("xnee_close_down") != std::string::npos; }))
+        << "cnee did not stop on F12 with the keys recorded";
+
+    const std::string replayed = startClient("replayed", true);
+    click(7);
+    EXPECT_EQ(received(replayed, text), text) << readFile(dir + "/host.log");
+    EXPECT_TRUE(waitUntil([&] { return keysDown().empty(); }, 2s));
+}
+
+}  // namespace
+
+namespace {
+
+// Each layout under each window manager, as a user has them: a click types the exact mixed
+// text into the user's program, which keeps the focus throughout; a host killed in the
+// middle of a long string leaves no key held and the key mapping (`xmodmap -pke`) as it
+// was, within a second.
+class LayoutAndWindowManager : public BarOnX,
+                               public ::testing::WithParamInterface<std::tuple<std::string, std::string>> {
+protected:
+    void SetUp() override
+    {
+        BarOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (which("setxkbmap").empty() || which("xmodmap").empty())
+            GTEST_SKIP() << "setxkbmap and xmodmap (package x11-xkb-utils, x11-xserver-utils) are not installed";
+        ASSERT_EQ(runToEnd({"setxkbmap", std::get<0>(GetParam())}, dir + "/setxkbmap.log"), 0)
+            << readFile(dir + "/setxkbmap.log");
+        startWindowManager(std::get<1>(GetParam()));
+    }
+
+    std::string keyMap()
+    {
+        const std::string file = dir + "/pke." + std::to_string(++dumps);
+        EXPECT_EQ(runToEnd({"xmodmap", "-pke"}, file), 0);
+        return readFile(file);
+    }
+    int dumps = 0;
+};
+
+TEST_P(LayoutAndWindowManager, ExactTextFocusKeptAndACleanKeyboardAfterAKill)
+{
+    extraEnv = {"ZENTHOST_KEY_PAUSE=1"};
+    auto [keys, expected] = mixedKeys(150);
+    keys += "{LEFT 2}{BS}~";
+    expected += "<Left><Left><BackSpace><Return>";
+    const auto [longKeys, longExpected] = mixedKeys(3000);
+    startBar({{1, "M|" + keys}, {5, "M|" + longKeys}});
+    const std::string out = startClient("client", true);
+    const Window user = focus();
+    const std::string pke = keyMap();
+    const auto mapping = keyboardMapping();
+
+    click(1);
+    std::vector<Window> seen;
+    for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(30ms))
+        seen.push_back(focus());
+    EXPECT_EQ(received(out, expected), expected);
+    seen.push_back(focus());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), user), static_cast<long>(seen.size())) << "the focus moved";
+    EXPECT_EQ(readFile(out).find("blur"), std::string::npos) << "the user's program lost the focus";
+    EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == mapping; }, 2s)) << "lent key codes not given back";
+
+    const std::size_t before = typed(readFile(out)).size();
+    click(5);
+    ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > before + 300; })) << readFile(dir + "/host.log");
+    ::kill(host, SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == mapping; }, 1s))
+        << "keys down: " << keysDown().size() << ", mapping as before: " << (keyboardMapping() == mapping);
+    EXPECT_EQ(keyMap(), pke);
+    const std::string got = typed(readFile(out)).substr(before);
+    EXPECT_EQ(got, longExpected.substr(0, got.size())) << "the keys before the kill were not exact";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LayoutAndWindowManager,
+                         ::testing::Combine(::testing::Values("us", "de", "fr", "ru"),
+                                            ::testing::Values("openbox", "xfwm4")),
+                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
 
 }  // namespace
