@@ -3,6 +3,7 @@
 // made, and the focus is read from sway. Skipped with the reason where the session
 // cannot start (sway and its companions missing, or no ordinary user to run it).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,11 @@ protected:
         // The session's user reaches the programs here.
         fs::create_directories(dir + "/bin");
         fs::copy_file(ZENT_WLTYPE, dir + "/bin/zent_wltype");
+        fs::copy_file(ZENT_WLHOLD, dir + "/bin/zent_wlhold");
+        // withpid FILE CMD...: runs CMD with its pid in FILE (sway's commands take "$" as
+        // their own variables).
+        std::ofstream(dir + "/bin/withpid") << "#!/bin/sh\necho $$ > \"$1\"; shift; exec \"$@\"\n";
+        fs::permissions(dir + "/bin/withpid", fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
         fs::permissions(dir + "/bin", fs::perms::all, fs::perm_options::add);
     }
 
@@ -140,6 +146,66 @@ protected:
             }
         }
         return "";
+    }
+
+    // The host on XWayland with ZENTRKEY1 programmed to type `keys`; where its bar is.
+    struct Bar {
+        int key1x, key1y;  // the middle of ZENTRKEY1 on the screen
+    };
+    Bar startHost(const std::string& keys, const std::string& environment = "")
+    {
+        const std::string app = dir + "/app", priv = dir + "/priv";
+        for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
+            fs::create_directories(fs::path(app + "/" + part).parent_path());
+            fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                         fs::copy_options::overwrite_existing);
+        }
+        run("chmod -R a+rX " + app);
+        // The private folder is the session user's own, as the host wants it.
+        const std::string stage = dir + "/files/stage";
+        fs::create_directories(stage);
+        std::string ini;
+        for (int i = 1; i <= 16; ++i)
+            ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? "M|" + keys : std::string("N|")) + "|||\n";
+        std::ofstream(stage + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
+        std::ofstream(stage + "/Mcrolist.txt");
+        run("chmod -R a+rX " + stage);
+        fs::create_directories(priv);
+        fs::permissions(priv, fs::perms::owner_all);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(run("chown zent_wayland " + priv).second, 0);
+        }
+        EXPECT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
+        inSession("swaymsg exec " + quote(dir + "/bin/withpid " + dir + "/files/host.pid env " + environment + " " + app +
+                                          "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
+        std::string geometry;
+        EXPECT_TRUE(waitUntil([&] {
+            geometry = inSession("xdotool search --onlyvisible --name '^Zentrova$' getwindowgeometry --shell").first;
+            return geometry.find("X=") != std::string::npos;
+        })) << "the bar did not open on XWayland:\n" << readFile(dir + "/files/host.log");
+        auto field = [&](const char* name) {
+            const auto at = geometry.find(std::string("\n") + name + "=");
+            return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + std::strlen(name) + 2));
+        };
+        // Twips / 15 = pixels.
+        return {field("X") + (150 + 195) / 15, field("Y") + (45 + 187) / 15};
+    }
+
+    static void click(int x, int y)
+    {
+        auto [log, status] = inSession("swaymsg seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y) +
+                                       " && swaymsg seat seat0 cursor press button1 && swaymsg seat seat0 cursor "
+                                       "release button1");
+        EXPECT_EQ(status, 0) << log;
+    }
+
+    // The port of the session's wayvnc, from the rig's configuration.
+    static std::string vncPort()
+    {
+        const std::string config = readFile(dir + "/config");
+        const auto at = config.find("wayvnc 127.0.0.1 ");
+        return at == std::string::npos ? "" : config.substr(at + 17, config.find('\n', at) - at - 17);
     }
 
     static std::string typedInto(const std::string& file, std::size_t size)
@@ -200,48 +266,53 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
 // foot, which keeps the keyboard focus all along.
 TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
 {
-    const std::string app = dir + "/app", priv = dir + "/priv";
-    for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
-        fs::create_directories(fs::path(app + "/" + part).parent_path());
-        fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
-    }
-    run("chmod -R a+rX " + app);
-    // The private folder is the session user's own, as the host wants it.
-    const std::string stage = dir + "/files/stage";
-    fs::create_directories(stage);
-    std::string ini;
-    for (int i = 1; i <= 16; ++i)
-        ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? std::string("M|") + mixed.keys : "N|") + "|||\n";
-    std::ofstream(stage + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
-    std::ofstream(stage + "/Mcrolist.txt");
-    run("chmod -R a+rX " + stage);
-    fs::create_directories(priv);
-    fs::permissions(priv, fs::perms::owner_all);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(run("chown zent_wayland " + priv).second, 0);
-    }
-    ASSERT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
-    inSession("swaymsg exec " + quote(app + "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
-    std::string geometry;
-    ASSERT_TRUE(waitUntil([&] {
-        geometry = inSession("xdotool search --onlyvisible --name '^Zentrova$' getwindowgeometry --shell").first;
-        return geometry.find("X=") != std::string::npos;
-    })) << "the bar did not open on XWayland:\n" << readFile(dir + "/files/host.log");
-    auto field = [&](const char* name) {
-        const auto at = geometry.find(std::string("\n") + name + "=");
-        return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + std::strlen(name) + 2));
-    };
+    const Bar bar = startHost(mixed.keys);
     const std::string out = dir + "/files/clicked";
     startFoot(out);
-    // The middle of ZENTRKEY1 as laid out (twips / 15 = pixels).
-    const int x = field("X") + (150 + 195) / 15, y = field("Y") + (45 + 187) / 15;
-    auto [log, status] = inSession("swaymsg seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y) +
-                                   " && swaymsg seat seat0 cursor press button1 && swaymsg seat seat0 cursor release button1");
-    ASSERT_EQ(status, 0) << log;
+    click(bar.key1x, bar.key1y);
     EXPECT_EQ(focusedApp(), "foot") << "the click took the focus";
     EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << "host log:\n" << readFile(dir + "/files/host.log");
     EXPECT_EQ(focusedApp(), "foot");
 }
+
+// A virtual keyboard's client killed while it holds keys: sway lets go of them, so the
+// program stops repeating the key at once and the next key of the seat's own keyboard
+// (wayvnc's) comes out as it is, unshifted.
+struct Killed {
+    const char* name;
+    bool host;  // zenthost mid-string with Shift held, else a client that holds A down
+};
+
+class SwayKill : public Sway, public testing::WithParamInterface<Killed> {};
+
+TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
+{
+    const std::string out = dir + "/files/killed-" + GetParam().name, pidFile = out + ".pid";
+    std::string keys;
+    if (GetParam().host) {
+        const Bar bar = startHost(std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
+        startFoot(out);
+        click(bar.key1x, bar.key1y);
+    } else {
+        startFoot(out);
+        inSession("swaymsg exec " + quote(dir + "/bin/withpid " + pidFile + " " + dir + "/bin/zent_wlhold"));
+    }
+    // Killed once the keys have begun and the held key repeats (or Shift is down mid-string).
+    ASSERT_TRUE(waitUntil([&] { return readFile(out).size() >= 10; })) << "no key arrived";
+    const std::string pid = readFile(GetParam().host ? dir + "/files/host.pid" : pidFile);
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+    std::this_thread::sleep_for(200ms);
+    const std::size_t atKill = readFile(out).size();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(readFile(out).size(), atKill) << "a key kept repeating after the kill";
+    auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
+    ASSERT_EQ(status, 0) << log;
+    const std::string got = typedInto(out, atKill + 4);
+    EXPECT_EQ(got.substr(atKill), "abc1") << "the keyboard was left with a key or Shift held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, SwayKill, testing::Values(Killed{"Host", true}, Killed{"HeldKey", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

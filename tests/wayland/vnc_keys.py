@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""vnc_keys.py PORT TEXT: types TEXT (printable ASCII) as the seat's own keyboard would,
+through the VNC server of the session (it presses keys on its virtual keyboard), so that
+a test has a key of "the real keyboard" to press."""
+import socket
+import struct
+import sys
+import time
+
+
+def recv_exact(s, n):
+    data = b""
+    while len(data) < n:
+        part = s.recv(n - len(data))
+        if not part:
+            raise SystemExit("vnc_keys: the server hung up")
+        data += part
+    return data
+
+
+def main():
+    if len(sys.argv) != 3:
+        raise SystemExit("usage: vnc_keys.py PORT TEXT")
+    s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5)
+    recv_exact(s, 12)
+    s.sendall(b"RFB 003.008\n")
+    count = recv_exact(s, 1)[0]
+    if count == 0:
+        raise SystemExit("vnc_keys: the server refused the connection")
+    if 1 not in recv_exact(s, count):
+        raise SystemExit("vnc_keys: the server wants a password")
+    s.sendall(b"\x01")
+    if struct.unpack(">I", recv_exact(s, 4))[0] != 0:
+        raise SystemExit("vnc_keys: the server refused the connection")
+    s.sendall(b"\x01")  # shared
+    recv_exact(s, 20)
+    recv_exact(s, struct.unpack(">I", recv_exact(s, 4))[0])
+    shift = 0xFFE1
+    for ch in sys.argv[2]:
+        sym = ord(ch)
+        shifted = ch.isupper() or ch in '~!@#$%^&*()_+{}|:"<>?'
+        keys = [shift, sym] if shifted else [sym]
+        for k in keys:
+            s.sendall(struct.pack(">BBHI", 4, 1, 0, k))
+        for k in reversed(keys):
+            s.sendall(struct.pack(">BBHI", 4, 0, 0, k))
+        time.sleep(0.02)
+    time.sleep(0.2)
+    s.close()
+
+
+main()
