@@ -62,6 +62,13 @@ DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options))
 {
     auto x = keys::XDisplay::forHost();
     windows_ = std::make_unique<keys::WindowTracker>(x);
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        toplevels_ = std::make_unique<Toplevels>(s(QCoreApplication::applicationName()));
+        if (!toplevels_->connected()) {
+            qWarning().noquote() << "keys after a program start reach X programs only:" << q(toplevels_->whyNot());
+            toplevels_.reset();
+        }
+    }
     keys_ = std::make_unique<keys::XTestSender>(x);
     window_.onOpenForm = [this] { askOpenForm(); };
     window_.onRunScript = [this] { askRunScript(); };
@@ -300,6 +307,8 @@ bool DesktopHost::execute(const String& commandLine)
     bool started = false;
     if (argv && !argv->empty()) {
         windows_->programStarting();
+        if (toplevels_)
+            toplevels_->programStarting();
         started = platform::linux_host::startProgram(*argv, &why, &pid);
     }
     if (!started) {
@@ -347,10 +356,11 @@ void DesktopHost::sendKeys(const String& keys)
         return;
     if (parsed.strokes.empty())
         return;
-    if (started && windows_->connected()) {
+    if (started && (toplevels_ || windows_->connected())) {
         const auto deadline = started->at + std::chrono::milliseconds(keySettings_.programWaitMs);
+        auto programFocused = [this] { return toplevels_ ? toplevels_->programFocused() : windows_->programFocused(); };
         bool focused = false;
-        while (!(focused = windows_->programFocused()) && std::chrono::steady_clock::now() < deadline)
+        while (!(focused = programFocused()) && std::chrono::steady_clock::now() < deadline)
             sleep(20);
         if (!focused) {
             keysNotSent(QString("%1 showed no window within %2 s (ZENTHOST_KEY_WAIT)")

@@ -17,6 +17,7 @@
 #include "platform/desktop/keys/KeySettings.h"
 #include "platform/desktop/keys/WindowTracker.h"
 #include "platform/desktop/wayland/KeyRoute.h"
+#include "platform/desktop/wayland/Toplevels.h"
 #include "platform/linux/Drives.h"
 
 namespace desktop {
@@ -110,6 +111,9 @@ private:
         std::chrono::steady_clock::time_point at;
     };
     std::unique_ptr<keys::WindowTracker> windows_;
+    // A Wayland session's windows, where the compositor lists them: the started
+    // program's window is looked for there rather than among the X windows only.
+    std::unique_ptr<Toplevels> toplevels_;
     std::unique_ptr<KeySender> keys_;
     // On Wayland, keys go the session's Wayland way; X Test stays for X sessions.
     WaylandRoute wayland_ = chooseWaylandKeys();

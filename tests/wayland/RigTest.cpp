@@ -148,11 +148,11 @@ protected:
         return "";
     }
 
-    // The host on XWayland with ZENTRKEY1 programmed to type `keys`; where its bar is.
+    // The host on XWayland with ZENTRKEY1 holding `command` (code "|" text); where its bar is.
     struct Bar {
         int key1x, key1y;  // the middle of ZENTRKEY1 on the screen
     };
-    Bar startHost(const std::string& keys, const std::string& environment = "")
+    Bar startHost(const std::string& command, const std::string& environment = "")
     {
         const std::string app = dir + "/app", priv = dir + "/priv";
         for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
@@ -167,7 +167,7 @@ protected:
         fs::create_directories(stage);
         std::string ini;
         for (int i = 1; i <= 16; ++i)
-            ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? "M|" + keys : std::string("N|")) + "|||\n";
+            ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? command : std::string("N|")) + "|||\n";
         std::ofstream(stage + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
         std::ofstream(stage + "/Mcrolist.txt");
         run("chmod -R a+rX " + stage);
@@ -266,13 +266,26 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
 // foot, which keeps the keyboard focus all along.
 TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
 {
-    const Bar bar = startHost(mixed.keys);
+    const Bar bar = startHost(std::string("M|") + mixed.keys);
     const std::string out = dir + "/files/clicked";
     startFoot(out);
     click(bar.key1x, bar.key1y);
     EXPECT_EQ(focusedApp(), "foot") << "the click took the focus";
     EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << "host log:\n" << readFile(dir + "/files/host.log");
     EXPECT_EQ(focusedApp(), "foot");
+}
+
+// A button that starts a native Wayland program and then types: the keys wait for the
+// program's window to take the focus, and go there, never into the foot the user was in.
+TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
+{
+    const std::string user = dir + "/files/user", started = dir + "/files/started";
+    const Bar bar = startHost("S|foot sh -c " + quote("stty raw -echo; exec cat > " + started) + "]hello~");
+    startFoot(user);
+    click(bar.key1x, bar.key1y);
+    const std::string got = typedInto(started, 6);
+    EXPECT_EQ(got.substr(0, 5), "hello") << "host log:\n" << readFile(dir + "/files/host.log");
+    EXPECT_EQ(readFile(user), "") << "keys went into the window the user was in";
 }
 
 // A virtual keyboard's client killed while it holds keys: sway lets go of them, so the
@@ -290,7 +303,7 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
     const std::string out = dir + "/files/killed-" + GetParam().name, pidFile = out + ".pid";
     std::string keys;
     if (GetParam().host) {
-        const Bar bar = startHost(std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
+        const Bar bar = startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
         startFoot(out);
         click(bar.key1x, bar.key1y);
     } else {
