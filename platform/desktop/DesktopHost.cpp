@@ -58,10 +58,12 @@ private:
 
 }  // namespace
 
-DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options))
+DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options)), window_(HostWindow::Chrome::Later)
 {
-    auto x = keys::XDisplay::forHost();
-    windows_ = std::make_unique<keys::WindowTracker>(x);
+    // The windows are followed from the start, to know which one the user was in; the
+    // sender of keys (its keymap, its guardian) is made after the bar has shown.
+    display_ = keys::XDisplay::forHost();
+    windows_ = std::make_unique<keys::WindowTracker>(display_);
     if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
         toplevels_ = std::make_unique<Toplevels>(s(QCoreApplication::applicationName()));
         if (!toplevels_->connected()) {
@@ -69,7 +71,6 @@ DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options))
             toplevels_.reset();
         }
     }
-    keys_ = std::make_unique<keys::XTestSender>(x);
     window_.onOpenForm = [this] { askOpenForm(); };
     window_.onRunScript = [this] { askRunScript(); };
     window_.onClose = [this] {
@@ -91,6 +92,17 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
     }
     auto view = std::make_unique<FormView>(window_, std::move(document), options_.pictureDir);
     FormView* raw = view.get();
+    connect(raw, &FormView::firstPainted, this, [this] {
+        // A turn of the loop later the paint has been flushed to the screen; what the bar
+        // does not need to show comes on the turn after that.
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (shown_ == Shown::AfterForm)
+                    showWindow();
+                startKeys();
+            });
+        });
+    });
     connect(raw, &FormView::formClosed, this, [this](FormView* closed) {
         // Removed once the event that closed it has unwound.
         QTimer::singleShot(0, this, [this, closed] {
@@ -104,9 +116,36 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
         if (error)
             *error = e.what();
         forms_.pop_back();
+        if (shown_ == Shown::AfterForm)
+            showWindow();
         return nullptr;
     }
+    // A form that opened minimized or closed paints nothing.
+    if (shown_ == Shown::AfterForm && !raw->window()->isVisible())
+        showWindow();
     return raw;
+}
+
+void DesktopHost::showWindow(bool afterForm)
+{
+    if (shown_ == Shown::Yes)
+        return;
+    if (afterForm) {
+        shown_ = Shown::AfterForm;
+        // Made now, not shown, so that forms are its transients from the start.
+        window_.winId();
+        return;
+    }
+    shown_ = Shown::Yes;
+    window_.buildChrome();
+    // Filling the screen is the window manager's to do, inside its frame; the size counts
+    // only where no window manager runs.
+    window_.resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    window_.showMaximized();
+    // Mapped last, it would lie over the forms where no window manager keeps them above.
+    for (const auto& form : forms_)
+        if (form->window()->isVisible())
+            form->window()->raise();
 }
 
 void DesktopHost::closeAll()
@@ -127,7 +166,23 @@ void DesktopHost::closeForced(std::function<void(bool written)> done)
 }
 
 // The one place where a forced close stops the keys: what is held or lent is given back.
-void DesktopHost::stopTyping() { sender().stop(); }
+void DesktopHost::stopTyping()
+{
+    if (keys_)
+        sender().stop();
+}
+
+void DesktopHost::startKeys()
+{
+    if (!keys_)
+        keys_ = std::make_unique<keys::XTestSender>(display_);
+}
+
+KeySender& DesktopHost::sender()
+{
+    startKeys();
+    return wayland_.sender ? *wayland_.sender : *keys_;
+}
 
 // A handler half-way through finishes first; its boxes now close at once.
 void DesktopHost::finishForcedClose()
@@ -171,10 +226,13 @@ void DesktopHost::askRunScript()
         play(s(name));
 }
 
-QWidget* DesktopHost::dialogParent() const
+QWidget* DesktopHost::dialogParent()
 {
+    // A box at start-up stands on the host window, as it always has.
+    if (shown_ == Shown::AfterForm)
+        showWindow();
     FormView* running = FormView::running();
-    return running && running->window()->isVisible() ? running->window() : const_cast<HostWindow*>(&window_);
+    return running && running->window()->isVisible() ? running->window() : &window_;
 }
 
 std::string DesktopHost::realPath(const String& name) const
@@ -344,6 +402,7 @@ void DesktopHost::sendKeys(const String& keys)
                              << "- no key was sent";
         return;
     }
+    startKeys();
     // What the session lacks is said once, whether keys cannot go at all or reach X
     // programs only.
     if (!saidNoKeys_ && (!sender().connected() || !wayland_.why.empty())) {

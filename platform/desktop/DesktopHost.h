@@ -40,6 +40,10 @@ public:
     ~DesktopHost() override;
 
     HostWindow& window() { return window_; }
+    // The host window, maximized, with its menu bar, SpeedBar and status line: at once, or
+    // (afterForm) once a form's window has painted, so that the bar is the first thing
+    // drawn; at once all the same when no form opens.
+    void showWindow(bool afterForm = false);
     // Opens a form plug-in by name; null with a reason when it cannot.
     FormView* openForm(const QString& name, QString* error = nullptr);
     const std::vector<std::unique_ptr<FormView>>& forms() const { return forms_; }
@@ -89,12 +93,13 @@ public:
     host::FormHandle* attachForm(const host::String& title) override;
 
 private:
-    QWidget* dialogParent() const;
+    QWidget* dialogParent();
     std::string realPath(const host::String& name) const;
     const platform::linux_host::Drive* drive(const host::String& name);
     void askOpenForm();
     void askRunScript();
     void stopTyping();
+    void startKeys();
     void finishForcedClose();
     void keysNotSent(const QString& why);
 
@@ -110,6 +115,7 @@ private:
         std::string name;
         std::chrono::steady_clock::time_point at;
     };
+    std::shared_ptr<keys::XDisplay> display_;
     std::unique_ptr<keys::WindowTracker> windows_;
     // A Wayland session's windows, where the compositor lists them: the started
     // program's window is looked for there rather than among the X windows only.
@@ -117,10 +123,11 @@ private:
     std::unique_ptr<KeySender> keys_;
     // On Wayland, keys go the session's Wayland way; X Test stays for X sessions.
     WaylandRoute wayland_ = chooseWaylandKeys();
-    KeySender& sender() { return wayland_.sender ? *wayland_.sender : *keys_; }
+    KeySender& sender();
     KeySettings keySettings_ = KeySettings::fromEnvironment();
     std::optional<StartedProgram> programStarted_;
     bool saidNoKeys_ = false;
+    enum class Shown { No, AfterForm, Yes } shown_ = Shown::No;
 
     bool writeFailed_ = false;  // some file could not be written or committed
     bool closing_ = false;      // a forced close is under way

@@ -66,6 +66,11 @@ protected:
             markSkipTaskbar(this);
         QWidget::showEvent(e);
     }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QWidget::paintEvent(e);
+        view_.painted();
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         int vk = virtualKey(e->key());
@@ -146,6 +151,12 @@ void FormView::open(host::HostServices& host)
     if (!runtime_->isClosed() && !runtime_->isMinimized())
         window_->show();
     updateFocus();
+}
+
+void FormView::painted()
+{
+    if (!std::exchange(painted_, true))
+        emit firstPainted();
 }
 
 FormView* FormView::running() { return runningStack().empty() ? nullptr : runningStack().back(); }

@@ -71,8 +71,12 @@ public:
     void menuRemoved() override;
     void screenUpdatesHeld(bool hold) override;
 
+    // The form's window has painted: once, the first time.
+    void painted();
+
 signals:
     void formClosed(FormView* view);
+    void firstPainted();
 
 private:
     void build(const QString& pictureDir);
@@ -96,6 +100,7 @@ private:
     int depth_ = 0;
     bool scripted_ = false;
     bool detached_ = false;
+    bool painted_ = false;
     int keyTarget_ = -1;
     FocusReturn userWindow_;
     bool holdsFocus_ = false;

@@ -1,5 +1,6 @@
 #include "platform/desktop/HostWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,9 +101,33 @@ private:
 
 }  // namespace
 
-HostWindow::HostWindow()
+HostWindow::HostWindow(Chrome chrome)
 {
     setWindowTitle("Zentrova host");
+    desktop_ = new QWidget(this);
+    desktop_->setObjectName("Desktop");
+    desktop_->setAutoFillBackground(true);
+    QPalette p = desktop_->palette();
+    p.setColor(QPalette::Window, QColor(0, 128, 128));
+    desktop_->setPalette(p);
+    auto* icons = new QHBoxLayout(desktop_);
+    icons->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    setCentralWidget(desktop_);
+    if (chrome == Chrome::Now)
+        buildChrome();
+}
+
+void HostWindow::buildChrome()
+{
+    if (status_)
+        return;
+    // The theme's icon once installed; the drawn one beside the program otherwise.
+    QIcon icon;
+    const QString icons = QString::fromStdString(platform::dataDirectory()) + "/../icons/hicolor/";
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(icons + QString("%1x%1/apps/zentrova.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme("zentrova", icon));
+
     QMenu* file = menuBar()->addMenu("&File");
     QAction* openForm = file->addAction("&Open Form...");
     QAction* runScript = file->addAction("&Run Script...");
@@ -136,26 +161,26 @@ HostWindow::HostWindow()
     speedBar->addAction(runScript);
     speedBar->addAction(exit);
 
-    desktop_ = new QWidget(this);
-    desktop_->setObjectName("Desktop");
-    desktop_->setAutoFillBackground(true);
-    QPalette p = desktop_->palette();
-    p.setColor(QPalette::Window, QColor(0, 128, 128));
-    desktop_->setPalette(p);
-    auto* icons = new QHBoxLayout(desktop_);
-    icons->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    setCentralWidget(desktop_);
-
-    status_ = new QLabel(this);
+    status_ = new QLabel(statusText_, this);
     status_->setObjectName("StatusLine");
     statusBar()->addWidget(status_, 1);
 }
 
-void HostWindow::setStatus(const QString& text) { status_->setText(text); }
+void HostWindow::setStatus(const QString& text)
+{
+    statusText_ = text;
+    if (status_)
+        status_->setText(text);
+}
 
-QString HostWindow::status() const { return status_->text(); }
+QString HostWindow::status() const { return statusText_; }
 
-void HostWindow::restoreMenu() { menuBar()->show(); }
+// A menu bar still to be built comes up shown.
+void HostWindow::restoreMenu()
+{
+    if (status_)
+        menuBar()->show();
+}
 
 QPoint HostWindow::origin() const { return mapToGlobal(QPoint(0, 0)); }
 

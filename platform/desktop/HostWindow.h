@@ -13,7 +13,12 @@ namespace desktop {
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
-    HostWindow();
+    // Later: the menu bar, SpeedBar and status line wait for buildChrome(), so that a
+    // host starting with a bar shows the bar first and pays for the rest after.
+    enum class Chrome { Now, Later };
+    explicit HostWindow(Chrome chrome = Chrome::Now);
+
+    void buildChrome();
 
     void setStatus(const QString& text);
     QString status() const;
@@ -36,7 +41,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    QLabel* status_;
+    QLabel* status_ = nullptr;
+    QString statusText_;  // kept while there is no status line yet
     QWidget* desktop_;
 };
 

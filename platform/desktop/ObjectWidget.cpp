@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "platform/common/Gestures.h"
@@ -113,6 +114,17 @@ QImage loadPicture(const QString& path)
     return imageOf(*g.pixels).copy();
 }
 
+// The layout names some files many times (blank.bmp under every number): each file is
+// read once, and its objects share the one image.
+QImage laidOutPicture(const QString& path)
+{
+    static std::map<QString, QImage> read;
+    auto [it, fresh] = read.try_emplace(path);
+    if (fresh)
+        it->second = loadPicture(path);
+    return it->second;
+}
+
 // Draws a picture made ready for target (see ObjectWidget::prepared) with its raster
 // operation. On a scaled screen a picture is enlarged by whole pixels, never smoothed.
 void drawPicture(QPainter& p, const QRect& target, const QImage& img, RasterOperation rop)
@@ -145,11 +157,11 @@ ObjectWidget::ObjectWidget(FormView& view, int index, QWidget* parent, const QSt
     if (spec.font)
         setFont(barFont(*spec.font));
     if (spec.picture) {
-        laidOut_ = loadPicture(pictureDir_ + "/" + QString::fromStdString(spec.picture->file));
+        laidOut_ = laidOutPicture(pictureDir_ + "/" + QString::fromStdString(spec.picture->file));
         if (laidOut_.isNull())
             laidOut_ = drawPlaceholder(*spec.picture);
     } else if (spec.cls == ObjectClass::Text && isWingdings(spec)) {
-        laidOut_ = loadPicture(pictureDir_ + "/" + diskPicture);
+        laidOut_ = laidOutPicture(pictureDir_ + "/" + diskPicture);
     }
     // What lies on a button or an option is part of it for the mouse.
     int parentIndex = obj.parent();

@@ -4,7 +4,6 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QIcon>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
@@ -293,18 +292,13 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
     return cl;
 }
 
-// Names the program to the desktop: its name, version, desktop file and icon.
+// Names the program to the desktop: its name, version and desktop file; the host
+// window sets the icon along with its menu bar.
 void describeApplication()
 {
     QApplication::setApplicationName("zenthost");
     QApplication::setApplicationVersion(ZENT_VERSION);
     QGuiApplication::setDesktopFileName("zentrova");
-    // The theme's icon once installed; the drawn one beside the program otherwise.
-    QIcon icon;
-    QString icons = QString::fromStdString(platform::dataDirectory()) + "/../icons/hicolor/";
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(icons + QString("%1x%1/apps/zentrova.png").arg(size));
-    QApplication::setWindowIcon(QIcon::fromTheme("zentrova", icon));
 }
 
 // The host on its private folder with its window up, or nothing once standard error
@@ -318,10 +312,8 @@ std::unique_ptr<desktop::DesktopHost> makeHost(const CommandLine& cl)
     const QString plugins = QString::fromStdString(platform::pluginDirectory());
     auto host = std::make_unique<desktop::DesktopHost>(
         desktop::DesktopOptions{priv, plugins, {plugins, scriptsDir()}, picturesDir()});
-    // Filling the screen is the window manager's to do, inside its frame; the size counts
-    // only where no window manager runs.
-    host->window().resize(QGuiApplication::primaryScreen()->availableGeometry().size());
-    host->window().showMaximized();
+    // The bar is drawn first; a screenshot takes the host window as well.
+    host->showWindow(cl.mode != Mode::Screenshot);
     return host;
 }
 

@@ -326,6 +326,8 @@ protected:
         host = spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
         bar = waitForWindow("Zentrova");
         ASSERT_TRUE(bar) << "the bar did not open:\n" << readFile(dir + "/host.log");
+        // The host window comes up once the bar has shown; a window manager focuses it.
+        ASSERT_TRUE(waitForWindow("Zentrova host")) << "no host window:\n" << readFile(dir + "/host.log");
     }
 
     // A client writing what it receives into a file of its own.
