@@ -4,20 +4,21 @@
 # server (Xvfb on display :74 unless ZENT_BENCH_DISPLAY says otherwise) and exits 0
 # whatever the figures are; a figure that cannot be taken says so in its row.
 #
-#   scripts/bench.sh              # every figure, RUNS=10 of each
-#   RUNS=20 scripts/bench.sh
-#   scripts/bench.sh keys save    # some of: startup keys wayland save maclists
+#   scripts/bench.sh              # every figure, RUNS=9 of each
+#   RUNS=21 scripts/bench.sh
+#   scripts/bench.sh startup save # some of: startup screenshot pictures maclists save fuzz keys wayland
 set -o pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${ZENT_BENCH_BUILD:-$root/build-bench}
 display=${ZENT_BENCH_DISPLAY:-:74}
-runs=${RUNS:-10}
-((runs >= 10)) || runs=10
+jobs=${ZENT_BENCH_JOBS:-$(nproc)}
+runs=${RUNS:-9}
+((runs >= 7)) || runs=7
 
 # tools: Debian's packages, installed when missing
-scripts/install-packages.sh hyperfine time jq xvfb x11-utils xdotool libbenchmark-dev >&2 ||
+scripts/install-packages.sh time jq xvfb x11-utils xdotool libbenchmark-dev >&2 ||
   echo "bench: could not install every tool" >&2
 
 # build
@@ -27,10 +28,10 @@ log=$build/bench-build.log
 # A machine without the project's own packages gets them from the install step first.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 ||
   { scripts/setup.sh >>"$log" 2>&1 && cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >>"$log" 2>&1; } &&
-  cmake --build "$build" -j"$(nproc)" --target zenthost zentform zentlist zent_bench baseline_window key_logger zent_wltype \
+  cmake --build "$build" -j"$jobs" --target zenthost zentform zentlist zent_bench minimal_bar key_logger zent_wltype \
     >>"$log" 2>&1 || { echo "bench: the build failed, see $log" >&2; exit 0; }
 # The sender of the key figures exists once the desktop host delivers keys.
-cmake --build "$build" -j"$(nproc)" --target send_keys >>"$log" 2>&1 || rm -f "$build/bin/send_keys"
+cmake --build "$build" -j"$jobs" --target send_keys >>"$log" 2>&1 || rm -f "$build/bin/send_keys"
 bin=$build/bin
 
 work=$(mktemp -d)
@@ -46,7 +47,7 @@ export DISPLAY=$display
 if ! xdpyinfo >/dev/null 2>&1; then
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 have_x=1
 xdpyinfo >/dev/null 2>&1 || { have_x=0; echo "bench: no X server on $display" >&2; }
@@ -83,36 +84,87 @@ verdict() {
   awk -v r="$1" -v op="$2" -v t="$3" 'BEGIN {print ((op == "<=" ? r <= t : r >= t) ? "holds" : "does not hold")}'
 }
 
-# start-up to the bar's first paint, and peak memory
+# Wall time of one run in ms, the program's output dropped.
+wall_ms() {
+  local t0=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  local t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f\n", (b - a) * 1000}'
+}
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+ms() { printf '%.1f ms' "$1"; }
+kib_mib() { awk -v k="$1" 'BEGIN {printf "%.1f MiB", k / 1024}'; }
+
+# Start to the bar's first paint and peak memory, against bench/minimal_bar (20 push
+# buttons in a frameless 1024 x 30 window, quitting on the loop turn after its first
+# paint). Runs of the two alternate, after 3 warm-ups of each.
 startup() {
-  local bar="$bin/zenthost --priv $priv --exit-after-paint" base="$bin/baseline_window"
+  local bar=("$bin/zenthost" --priv "$priv" --exit-after-paint) base=("$bin/minimal_bar")
   if ((!have_x)); then
-    row "start to first paint" "not measured: no X server" "" "" "<= 1.25 x" ""
-    row "peak memory" "not measured: no X server" "" "" "<= 1.25 x" ""
+    row "start to first paint, Xvfb" "not measured: no X server" "" "" "<= 1.10 x" ""
+  elif ! "${bar[@]}" >/dev/null 2>&1; then
+    row "start to first paint, Xvfb" "not measured: zenthost did not open the bar" "" "" "<= 1.10 x" ""
     return
   fi
-  if ! $bar >/dev/null 2>&1; then
-    row "start to first paint" "not measured: zenthost did not open the bar" "" "" "<= 1.25 x" ""
+  local platform label goal
+  for platform in xcb offscreen; do
+    [ $platform = xcb ] && { ((have_x)) || continue; label=Xvfb goal=1.10; }
+    [ $platform = offscreen ] && label=offscreen goal=1.15
+    local t0=() t1=() m0=() m1=() a b r
+    for _ in 1 2 3; do
+      QT_QPA_PLATFORM=$platform "${bar[@]}" >/dev/null 2>&1
+      QT_QPA_PLATFORM=$platform "${base[@]}" >/dev/null 2>&1
+    done
+    for _ in $(seq "$runs"); do
+      t0+=("$(QT_QPA_PLATFORM=$platform wall_ms "${bar[@]}")")
+      t1+=("$(QT_QPA_PLATFORM=$platform wall_ms "${base[@]}")")
+    done
+    a=$(printf '%s\n' "${t0[@]}" | median)
+    b=$(printf '%s\n' "${t1[@]}" | median)
+    r=$(ratio "$a" "$b")
+    row "start to first paint, $label (median of $runs)" "$(ms "$a")" "$(ms "$b")" "$r x" "<= $goal x" \
+      "$(verdict "$r" "<=" "$goal")"
+    [ $platform = xcb ] || continue
+    for _ in $(seq "$runs"); do
+      m0+=("$(peak_kib "${bar[@]}")")
+      m1+=("$(peak_kib "${base[@]}")")
+    done
+    a=$(printf '%s\n' "${m0[@]}" | median)
+    b=$(printf '%s\n' "${m1[@]}" | median)
+    r=$(ratio "$a" "$b")
+    row "peak RSS at first paint, Xvfb (median of $runs)" "$(kib_mib "$a")" "$(kib_mib "$b")" "$r x" "<= 1.10 x" \
+      "$(verdict "$r" "<=" 1.10)"
+  done
+}
+
+# zenthost --screenshot from start to exit, over the same start to its first paint.
+screenshot() {
+  if ((!have_x)); then
+    row "--screenshot, start to exit" "not measured: no X server" "" "" "<= + 250 ms" ""
     return
   fi
-  if hyperfine -N --style none --warmup 3 --runs "$runs" --export-json "$work/startup.json" "$bar" "$base" \
-    >"$work/hyperfine.log" 2>&1; then
-    local b0 b1 r
-    b0=$(jq '.results[0].median * 1000' "$work/startup.json")
-    b1=$(jq '.results[1].median * 1000' "$work/startup.json")
-    r=$(ratio "$b0" "$b1")
-    row "start to first paint (median of $runs)" "$(printf '%.1f ms' "$b0")" "$(printf '%.1f ms' "$b1")" \
-      "$r x" "<= 1.25 x" "$(verdict "$r" "<=" 1.25)"
-  else
-    row "start to first paint" "not measured: hyperfine failed ($(tail -1 "$work/hyperfine.log"))" "" "" "<= 1.25 x" ""
+  local shot=$work/shot.png t0=() t1=() a b d
+  for _ in $(seq "$runs"); do
+    t0+=("$(wall_ms "$bin/zenthost" --priv "$priv" --screenshot "$shot")")
+    t1+=("$(wall_ms "$bin/zenthost" --priv "$priv" --exit-after-paint)")
+  done
+  if [ ! -s "$shot" ]; then
+    row "--screenshot, start to exit" "not measured: no screenshot was written" "" "" "<= + 250 ms" ""
+    return
   fi
-  local m0 m1 r
-  peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
-  m0=$(for _ in $(seq "$runs"); do peak $bar; done | median)
-  m1=$(for _ in $(seq "$runs"); do peak $base; done | median)
-  r=$(ratio "$m0" "$m1")
-  row "peak memory, max RSS (median of $runs)" "$(awk -v k="$m0" 'BEGIN {printf "%.1f MiB", k / 1024}')" \
-    "$(awk -v k="$m1" 'BEGIN {printf "%.1f MiB", k / 1024}')" "$r x" "<= 1.25 x" "$(verdict "$r" "<=" 1.25)"
+  a=$(printf '%s\n' "${t0[@]}" | median)
+  b=$(printf '%s\n' "${t1[@]}" | median)
+  d=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.0f", a - b}')
+  row "--screenshot, start to exit (median of $runs)" "$(ms "$a")" "$(ms "$b") (to first paint)" "+ $d ms" \
+    "<= + 250 ms" "$( ((d <= 250)) && echo holds || echo "does not hold")"
+}
+
+# Rows whose benchmarks are still to come say so; each becomes a function of its own.
+pending() {
+  row "$1" "not measured yet: no benchmark" "" "" "$2" ""
+}
+fuzz() {
+  pending "fuzz targets, settings / macro list" ">= 2,000 exec/s each"
 }
 
 # keys into a real X client
@@ -362,9 +414,9 @@ pictures() {
   fi
 }
 
-for part in ${*:-startup keys wayland save maclists pictures}; do
+for part in ${*:-startup screenshot pictures maclists save fuzz keys wayland}; do
   case $part in
-    startup | keys | save | maclists | pictures) echo "bench: $part" >&2; $part ;;
+    startup | screenshot | pictures | maclists | save | fuzz | keys) echo "bench: $part" >&2; $part ;;
     wayland) echo "bench: $part" >&2; wayland_keys ;;
     *) echo "bench: no figure \"$part\"" >&2 ;;
   esac
