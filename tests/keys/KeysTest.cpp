@@ -326,8 +326,29 @@ protected:
         host = spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
         bar = waitForWindow("Zentrova");
         ASSERT_TRUE(bar) << "the bar did not open:\n" << readFile(dir + "/host.log");
-        // The host window comes up once the bar has shown; a window manager focuses it.
-        ASSERT_TRUE(waitForWindow("Zentrova host")) << "no host window:\n" << readFile(dir + "/host.log");
+        // The host window comes up once the bar has shown, and a window manager activates
+        // it: a program the user starts after that keeps the focus.
+        const Window host = waitForWindow("Zentrova host");
+        ASSERT_TRUE(host) << "no host window:\n" << readFile(dir + "/host.log");
+        if (rootWindow("_NET_SUPPORTING_WM_CHECK"))
+            waitUntil([&] { return rootWindow("_NET_ACTIVE_WINDOW") == host; }, 3s);
+    }
+
+    // A window named by a property of the root window, or 0.
+    Window rootWindow(const char* property)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window w = 0;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, property, False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
+            if (format == 32 && count == 1)
+                w = *reinterpret_cast<unsigned long*>(data);
+            XFree(data);
+        }
+        return w;
     }
 
     // A client writing what it receives into a file of its own.
