@@ -14,7 +14,7 @@ build=${ZENT_FUZZ_BUILD:-build-fuzz}
 
 scripts/install-packages.sh clang libclang-rt-dev
 
-cmake -S . -B "$build" -DZENT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 # One target for each seed folder.
 targets=()
 for dir in fuzz/corpus/*/; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this tree alone (-DBUILD_TESTING=OFF, a build tree of its
-# own), checks it with lintian and the desktop's own validators, then unpacks it into a
+# Builds the Debian package from this tree alone (the package preset: no tests, a build tree
+# of its own), checks it with lintian and the desktop's own validators, then unpacks it into a
 # temporary root and opens the unpacked bar under Xvfb, with the build tree gone.
 #   scripts/package.sh [BUILD_DIR]    # default build-package/; the .deb is left there
 set -euo pipefail
@@ -13,7 +13,7 @@ scripts/install-packages.sh g++ cmake make pkg-config nlohmann-json3-dev libpng-
 fail() { echo "package: FAILED: $*" >&2; exit 1; }
 rm -rf "$build" "$build.away"
 log=$(mktemp)
-{ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
+{ cmake --preset package -B "$build" &&
   cmake --build "$build" -j"$(nproc)" && (cd "$build" && cpack -G DEB); } >"$log" 2>&1 ||
   { tail -40 "$log"; rm -f "$log"; fail "the build"; }
 rm -f "$log"

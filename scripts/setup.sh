@@ -13,5 +13,5 @@ packages=(g++ cmake make pkg-config libgtest-dev nlohmann-json3-dev libpng-dev q
           sway foot grim xwayland wayvnc dbus python3-dbus python3-gi)
 scripts/install-packages.sh "${packages[@]}"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)"

@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default -j"$(nproc)"
 fi
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --preset default -j"$(nproc)"

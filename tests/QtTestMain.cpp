@@ -1,5 +1,5 @@
-// The look tests draw the real widgets on Qt's offscreen platform: no display needed, and the
-// same pixels on every machine with the project's fonts.
+// The Qt tests (the desktop host's, the look's) run on Qt's offscreen platform: real widgets,
+// no display needed, and the same pixels on every machine with the project's fonts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
