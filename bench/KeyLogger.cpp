@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/common/KeyNotation.h"
+
 namespace {
 
 volatile std::sig_atomic_t stop = 0;
@@ -39,23 +41,7 @@ std::string fromKeysym(KeySym ks)
         cp = '\t';
     else
         return {};
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xc0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xe0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        s += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        s += static_cast<char>(0xf0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        s += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-    return s;
+    return platform::utf8(static_cast<char32_t>(cp));
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ inline constexpr int maxGroupDepth = 100;
 // Reads a key string in UTF-8.
 ParsedKeys parseKeys(std::string_view text);
 
+// One character in UTF-8.
+std::string utf8(char32_t c);
+
 // The name a named key is written with, such as "DELETE" or "F12".
 const char* keyName(NamedKey key);
 
