@@ -71,12 +71,9 @@ DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options)),
             toplevels_.reset();
         }
     }
-    window_.onOpenForm = [this] { askOpenForm(); };
-    window_.onRunScript = [this] { askRunScript(); };
-    window_.onClose = [this] {
-        closeAll();
-        return true;
-    };
+    connect(&window_, &HostWindow::openFormRequested, this, &DesktopHost::askOpenForm);
+    connect(&window_, &HostWindow::runScriptRequested, this, &DesktopHost::askRunScript);
+    connect(&window_, &HostWindow::closing, this, &DesktopHost::closeAll);
 }
 
 DesktopHost::~DesktopHost() = default;

@@ -146,8 +146,8 @@ void HostWindow::buildChrome()
     });
     file->addSeparator();
     QAction* exit = file->addAction("E&xit");
-    connect(openForm, &QAction::triggered, this, [this] { if (onOpenForm) onOpenForm(); });
-    connect(runScript, &QAction::triggered, this, [this] { if (onRunScript) onRunScript(); });
+    connect(openForm, &QAction::triggered, this, &HostWindow::openFormRequested);
+    connect(runScript, &QAction::triggered, this, &HostWindow::runScriptRequested);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QToolBar* speedBar = addToolBar("SpeedBar");
@@ -200,10 +200,8 @@ void HostWindow::moveEvent(QMoveEvent* event)
 
 void HostWindow::closeEvent(QCloseEvent* event)
 {
-    if (onClose && !onClose())
-        event->ignore();
-    else
-        event->accept();
+    emit closing();
+    event->accept();
 }
 
 }  // namespace desktop

@@ -29,10 +29,13 @@ public:
     // An icon on the desktop area for an iconized form; double-clicking it calls `restore`.
     QToolButton* addIcon(const QString& title, std::function<void()> restore);
 
-    std::function<void()> onOpenForm, onRunScript;
-    std::function<bool()> onClose;  // false keeps the window open
-
 signals:
+    // The File menu's or the SpeedBar's "Open Form..." and "Run Script...".
+    void openFormRequested();
+    void runScriptRequested();
+    // The window is closing, by its menu, its frame or the session; it closes once the
+    // receivers return.
+    void closing();
     // The origin moved: the window manager framed, maximized or moved the window.
     void originMoved();
 
