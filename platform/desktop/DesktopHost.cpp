@@ -100,6 +100,8 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
             });
         });
     });
+    connect(raw, &FormView::handlersStarted, this, [this](FormView* view) { running_.push_back(view); });
+    connect(raw, &FormView::handlersEnded, this, [this](FormView*) { running_.pop_back(); });
     connect(raw, &FormView::formClosed, this, [this](FormView* closed) {
         // Removed once the event that closed it has unwound.
         QTimer::singleShot(0, this, [this, closed] {
@@ -158,7 +160,7 @@ void DesktopHost::closeForced(std::function<void(bool written)> done)
     closing_ = true;
     forcedDone_ = std::move(done);
     stopTyping();
-    dismissDialogs();
+    window_.dialogs().dismiss();
     QTimer::singleShot(0, this, [this] { finishForcedClose(); });
 }
 
@@ -184,7 +186,7 @@ KeySender& DesktopHost::sender()
 // A handler half-way through finishes first; its boxes now close at once.
 void DesktopHost::finishForcedClose()
 {
-    if (FormView::running()) {
+    if (runningForm()) {
         QTimer::singleShot(10, this, [this] { finishForcedClose(); });
         return;
     }
@@ -196,7 +198,7 @@ void DesktopHost::finishForcedClose()
 bool DesktopHost::closeWithoutDisplay()
 {
     detached_ = true;
-    dismissDialogs();
+    window_.dialogs().dismiss();
     for (const auto& form : forms_) {
         form->detach();
         form->runtime().close();
@@ -212,7 +214,7 @@ void DesktopHost::askOpenForm()
         return;
     QString error;
     if (!openForm(name, &error))
-        showBox(&window_, DialogKind::Stop, "Open Form", "Could not open " + name + ":\n" + error);
+        window_.dialogs().showBox(&window_, DialogKind::Stop, "Open Form", "Could not open " + name + ":\n" + error);
 }
 
 void DesktopHost::askRunScript()
@@ -228,7 +230,7 @@ QWidget* DesktopHost::dialogParent()
     // A box at start-up stands on the host window, as it always has.
     if (shown_ == Shown::AfterForm)
         showWindow();
-    FormView* running = FormView::running();
+    FormView* running = runningForm();
     return running && running->window()->isVisible() ? running->window() : &window_;
 }
 
@@ -247,23 +249,23 @@ void DesktopHost::message(const String& text)
 
 void DesktopHost::msgInfo(const String& title, const String& text)
 {
-    showBox(dialogParent(), DialogKind::Info, q(title), q(text));
+    window_.dialogs().showBox(dialogParent(), DialogKind::Info, q(title), q(text));
 }
 
 void DesktopHost::msgStop(const String& title, const String& text)
 {
-    showBox(dialogParent(), DialogKind::Stop, q(title), q(text));
+    window_.dialogs().showBox(dialogParent(), DialogKind::Stop, q(title), q(text));
 }
 
 String DesktopHost::msgQuestion(const String& title, const String& text)
 {
-    return askQuestion(dialogParent(), q(title), q(text)) ? "Yes" : "No";
+    return window_.dialogs().askQuestion(dialogParent(), q(title), q(text)) ? "Yes" : "No";
 }
 
 host::ViewResult DesktopHost::view(const String& title, String& value)
 {
     QString v = q(value);
-    Edit e = editText(dialogParent(), q(title), v);
+    Edit e = window_.dialogs().editText(dialogParent(), q(title), v);
     if (e.accepted)
         value = s(v);
     return {!e.accepted, false};
@@ -272,7 +274,7 @@ host::ViewResult DesktopHost::view(const String& title, String& value)
 host::ViewResult DesktopHost::view(const String& title, host::SmallInt& value)
 {
     qint64 v = value;
-    Edit e = editNumber(dialogParent(), q(title), v, -32768, 32767);
+    Edit e = window_.dialogs().editNumber(dialogParent(), q(title), v, -32768, 32767);
     if (e.accepted && !e.blank)
         value = static_cast<host::SmallInt>(v);
     return {!e.accepted, e.blank};
@@ -281,7 +283,7 @@ host::ViewResult DesktopHost::view(const String& title, host::SmallInt& value)
 host::ViewResult DesktopHost::view(const String& title, host::LongInt& value)
 {
     qint64 v = value;
-    Edit e = editNumber(dialogParent(), q(title), v, std::numeric_limits<host::LongInt>::min(),
+    Edit e = window_.dialogs().editNumber(dialogParent(), q(title), v, std::numeric_limits<host::LongInt>::min(),
                         std::numeric_limits<host::LongInt>::max());
     if (e.accepted && !e.blank)
         value = static_cast<host::LongInt>(v);
@@ -290,7 +292,7 @@ host::ViewResult DesktopHost::view(const String& title, host::LongInt& value)
 
 void DesktopHost::view(const String& title, const host::Array<String>& items)
 {
-    showList(dialogParent(), q(title), items.size(), [&items](std::size_t k) {
+    window_.dialogs().showList(dialogParent(), q(title), items.size(), [&items](std::size_t k) {
         const std::string_view t = items.text(k + 1);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     });
@@ -298,13 +300,13 @@ void DesktopHost::view(const String& title, const host::Array<String>& items)
 
 void DesktopHost::view(const String& title, const std::vector<host::LongInt>& values)
 {
-    showList(dialogParent(), q(title), values.size(), [&values](std::size_t k) { return QString::number(values[k]); });
+    window_.dialogs().showList(dialogParent(), q(title), values.size(), [&values](std::size_t k) { return QString::number(values[k]); });
 }
 
 bool DesktopHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
 {
     QString chosen;
-    if (!browsePicture(dialogParent(), q(getAliasPath(info.Alias)), chosen))
+    if (!window_.dialogs().browsePicture(dialogParent(), q(getAliasPath(info.Alias)), chosen))
         return false;
     QFileInfo fi(chosen);
     QString dir = fi.absolutePath();
@@ -546,7 +548,7 @@ void DesktopHost::sleep()
 
 host::FormHandle* DesktopHost::ownForm()
 {
-    if (FormView* running = FormView::running())
+    if (FormView* running = runningForm())
         return &running->runtime();
     return forms_.empty() ? nullptr : &forms_.front()->runtime();
 }

@@ -94,6 +94,8 @@ public:
 
 private:
     QWidget* dialogParent();
+    // Whose handlers are running now, if any form's are.
+    FormView* runningForm() const { return running_.empty() ? nullptr : running_.back(); }
     std::string realPath(const host::String& name) const;
     const platform::linux_host::Drive* drive(const host::String& name);
     void askOpenForm();
@@ -106,6 +108,7 @@ private:
     DesktopOptions options_;
     HostWindow window_;
     std::vector<std::unique_ptr<FormView>> forms_;
+    std::vector<FormView*> running_;  // the forms whose handlers run, the innermost last
     std::vector<platform::linux_host::Drive> drives_;
     platform::PictureCache pictures_;
 

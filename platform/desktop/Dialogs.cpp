@@ -22,19 +22,7 @@ namespace desktop {
 
 namespace {
 
-DialogHook& hook()
-{
-    static DialogHook h;
-    return h;
-}
-
 constexpr const char* browserTitle = "Select a picture";
-
-bool& dismissed()
-{
-    static bool d = false;
-    return d;
-}
 
 // What a dialog that nobody will see said, in one line.
 void tellUnseen(const QString& title, const QString& text = {})
@@ -43,31 +31,6 @@ void tellUnseen(const QString& title, const QString& text = {})
     if (!text.isEmpty())
         line += ": " + QString(text).replace('\n', ' ');
     std::cerr << line.toStdString() << std::endl;
-}
-
-int answer(QDialog& dialog, DialogKind kind);
-
-// A dialog takes the focus while it is up and gives it back to the window the user was
-// in, which the bar's windows never are after a click.
-int run(QDialog& dialog, DialogKind kind)
-{
-    FocusReturn back;
-    back.remember();
-    const int result = answer(dialog, kind);
-    back.giveBack();
-    return result;
-}
-
-int answer(QDialog& dialog, DialogKind kind)
-{
-    if (hook())
-        QTimer::singleShot(0, &dialog, [&dialog, kind] {
-            // A copy: the hook may replace itself while it runs.
-            DialogHook h = hook();
-            if (h)
-                h(dialog, kind);
-        });
-    return dialog.exec();
 }
 
 // A dialog with one line to edit, as the host's value dialog.
@@ -115,11 +78,27 @@ private:
 
 }  // namespace
 
-void setDialogHook(DialogHook h) { hook() = std::move(h); }
-
-void dismissDialogs()
+// A dialog takes the focus while it is up and gives it back to the window the user was
+// in, which the bar's windows never are after a click.
+int Dialogs::run(QDialog& dialog, DialogKind kind)
 {
-    dismissed() = true;
+    FocusReturn back;
+    back.remember();
+    if (hook_)
+        QTimer::singleShot(0, &dialog, [this, &dialog, kind] {
+            // A copy: the hook may replace itself while it runs.
+            DialogHook h = hook_;
+            if (h)
+                h(dialog, kind);
+        });
+    const int result = dialog.exec();
+    back.giveBack();
+    return result;
+}
+
+void Dialogs::dismiss()
+{
+    dismissed_ = true;
     // Each returns from its own exec() once the handler that showed it gets the loop back.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* d = qobject_cast<QDialog*>(w);
@@ -131,20 +110,18 @@ void dismissDialogs()
     }
 }
 
-bool dialogsDismissed() { return dismissed(); }
-
-void showBox(QWidget* parent, DialogKind kind, const QString& title, const QString& text)
+void Dialogs::showBox(QWidget* parent, DialogKind kind, const QString& title, const QString& text)
 {
-    if (dismissed())
+    if (dismissed_)
         return tellUnseen(title, text);
     QMessageBox box(kind == DialogKind::Stop ? QMessageBox::Critical : QMessageBox::Information, title, text,
                     QMessageBox::Ok, parent);
     run(box, kind);
 }
 
-bool askQuestion(QWidget* parent, const QString& title, const QString& text)
+bool Dialogs::askQuestion(QWidget* parent, const QString& title, const QString& text)
 {
-    if (dismissed()) {
+    if (dismissed_) {
         tellUnseen(title, text);
         return false;
     }
@@ -153,9 +130,9 @@ bool askQuestion(QWidget* parent, const QString& title, const QString& text)
     return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
-Edit editText(QWidget* parent, const QString& title, QString& value)
+Edit Dialogs::editText(QWidget* parent, const QString& title, QString& value)
 {
-    if (dismissed()) {
+    if (dismissed_) {
         tellUnseen(title);
         return {};
     }
@@ -167,9 +144,9 @@ Edit editText(QWidget* parent, const QString& title, QString& value)
     return e;
 }
 
-Edit editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min, qint64 max)
+Edit Dialogs::editNumber(QWidget* parent, const QString& title, qint64& value, qint64 min, qint64 max)
 {
-    if (dismissed()) {
+    if (dismissed_) {
         tellUnseen(title);
         return {};
     }
@@ -221,10 +198,10 @@ private:
 
 }  // namespace
 
-void showList(QWidget* parent, const QString& title, std::size_t count,
-              const std::function<QString(std::size_t)>& item)
+void Dialogs::showList(QWidget* parent, const QString& title, std::size_t count,
+                       const std::function<QString(std::size_t)>& item)
 {
-    if (dismissed())
+    if (dismissed_)
         return tellUnseen(title);
     QDialog d(parent);
     d.setWindowTitle(title);
@@ -243,9 +220,9 @@ void showList(QWidget* parent, const QString& title, std::size_t count,
     run(d, DialogKind::List);
 }
 
-bool browsePicture(QWidget* parent, const QString& folder, QString& chosen)
+bool Dialogs::browsePicture(QWidget* parent, const QString& folder, QString& chosen)
 {
-    if (dismissed()) {
+    if (dismissed_) {
         tellUnseen(browserTitle);
         return false;
     }
@@ -254,7 +231,7 @@ bool browsePicture(QWidget* parent, const QString& folder, QString& chosen)
     d.setFileMode(QFileDialog::ExistingFile);
     // The desktop's own browser (its platform theme's or the portal's) for a person; a
     // scenario answers through the widgets, which only Qt's own dialog has.
-    if (hook())
+    if (hook_)
         d.setOption(QFileDialog::DontUseNativeDialog);
     if (run(d, DialogKind::Browser) != QDialog::Accepted || d.selectedFiles().isEmpty())
         return false;

@@ -15,12 +15,6 @@ namespace desktop {
 
 namespace {
 
-std::vector<FormView*>& runningStack()
-{
-    static std::vector<FormView*> stack;
-    return stack;
-}
-
 // Windows virtual-key codes for the keys a form may look at.
 int virtualKey(int key)
 {
@@ -159,24 +153,22 @@ void FormView::painted()
         emit firstPainted();
 }
 
-FormView* FormView::running() { return runningStack().empty() ? nullptr : runningStack().back(); }
-
 void FormView::gesture(const std::function<void()>& events)
 {
     if (runtime_->isClosed())
         return;
-    runningStack().push_back(this);
+    emit handlersStarted(this);
     ++depth_;
     try {
         events();
     } catch (...) {
         --depth_;
-        runningStack().pop_back();
+        emit handlersEnded(this);
         screenUpdatesHeld(false);
         throw;
     }
     --depth_;
-    runningStack().pop_back();
+    emit handlersEnded(this);
     // A hold lasts until released or the event ends.
     if (depth_ == 0)
         screenUpdatesHeld(false);

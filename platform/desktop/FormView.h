@@ -57,8 +57,6 @@ public:
     // Runs one gesture's events: the form is the one whose handlers run, and screen
     // updates held by the logic are released when the events end.
     void gesture(const std::function<void()>& events);
-    // Whose handlers are running now, if any form's are.
-    static FormView* running();
 
     // platform::RuntimeObserver
     void propertySet(const host::String& path, const host::String& prop, const host::PropValue& value) override;
@@ -76,6 +74,10 @@ public:
 
 signals:
     void formClosed(FormView* view);
+    // Its handlers start and end running, once a gesture and again for each gesture
+    // they cause inside it.
+    void handlersStarted(FormView* view);
+    void handlersEnded(FormView* view);
     void firstPainted();
 
 private:

@@ -142,7 +142,7 @@ void HostWindow::buildChrome()
             return;
         QSignalBlocker keep(session);
         session->setChecked(!on);
-        showBox(this, DialogKind::Stop, "Zentrova", "Could not change the start with the session:\n" + why);
+        dialogs_.showBox(this, DialogKind::Stop, "Zentrova", "Could not change the start with the session:\n" + why);
     });
     file->addSeparator();
     QAction* exit = file->addAction("E&xit");

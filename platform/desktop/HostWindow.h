@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "platform/desktop/Dialogs.h"
+
 class QLabel;
 class QToolButton;
 
@@ -28,6 +30,8 @@ public:
     QPoint origin() const;
     // An icon on the desktop area for an iconized form; double-clicking it calls `restore`.
     QToolButton* addIcon(const QString& title, std::function<void()> restore);
+    // Every dialog of the host goes through here.
+    Dialogs& dialogs() { return dialogs_; }
 
 signals:
     // The File menu's or the SpeedBar's "Open Form..." and "Run Script...".
@@ -47,6 +51,7 @@ private:
     QLabel* status_ = nullptr;
     QString statusText_;  // kept while there is no status line yet
     QWidget* desktop_;
+    Dialogs dialogs_;
 };
 
 }  // namespace desktop

@@ -91,11 +91,11 @@ bool& stuckDialog()
 
 // Answers the next dialog that comes up, once. A dialog that will not take its answer
 // is closed after a while, so that a fault shows as an error and not as a hang.
-void answerNext(std::function<void(QDialog&, DialogKind)> answer)
+void answerNext(Dialogs& dialogs, std::function<void(QDialog&, DialogKind)> answer)
 {
-    setDialogHook([answer](QDialog& d, DialogKind k) {
+    dialogs.setHook([&dialogs, answer](QDialog& d, DialogKind k) {
         auto once = answer;
-        setDialogHook(nullptr);
+        dialogs.setHook(nullptr);
         once(d, k);
         QPointer<QDialog> open(&d);
         QTimer::singleShot(3000, [open] {
@@ -122,7 +122,7 @@ ScenarioHost::ScenarioHost(sim::SimConfig config, sim::Transcript& transcript, H
 {
 }
 
-ScenarioHost::~ScenarioHost() { setDialogHook(nullptr); }
+ScenarioHost::~ScenarioHost() { window_.dialogs().setHook(nullptr); }
 
 void ScenarioHost::message(const String& text)
 {
@@ -208,25 +208,25 @@ QWidget* ScenarioHost::dialogParent() const
 
 void ScenarioHost::presentBox(const char* kind, const String& title, const String& text)
 {
-    answerNext([](QDialog& d, DialogKind) { d.accept(); });
-    showBox(dialogParent(), std::string(kind) == "stop" ? DialogKind::Stop : DialogKind::Info, q(title), q(text));
+    answerNext(window_.dialogs(), [](QDialog& d, DialogKind) { d.accept(); });
+    window_.dialogs().showBox(dialogParent(), std::string(kind) == "stop" ? DialogKind::Stop : DialogKind::Info, q(title), q(text));
     checkAnswered(title);
 }
 
 bool ScenarioHost::presentQuestion(const String& title, const String& text, bool yes)
 {
-    answerNext([yes](QDialog& d, DialogKind) {
+    answerNext(window_.dialogs(), [yes](QDialog& d, DialogKind) {
         auto& box = static_cast<QMessageBox&>(d);
         box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
-    bool answered = askQuestion(dialogParent(), q(title), q(text));
+    bool answered = window_.dialogs().askQuestion(dialogParent(), q(title), q(text));
     checkAnswered(title);
     return answered;
 }
 
 String ScenarioHost::presentValue(const String& title, const String& preset, const Answer& answer, bool& cancelled)
 {
-    answerNext([answer](QDialog& d, DialogKind) {
+    answerNext(window_.dialogs(), [answer](QDialog& d, DialogKind) {
         if (answer.kind == Answer::Cancel) {
             d.reject();
             return;
@@ -236,7 +236,7 @@ String ScenarioHost::presentValue(const String& title, const String& preset, con
         d.accept();
     });
     QString value = q(preset);
-    Edit e = editText(dialogParent(), q(title), value);
+    Edit e = window_.dialogs().editText(dialogParent(), q(title), value);
     checkAnswered(title);
     cancelled = !e.accepted;
     return value.toStdString();
@@ -244,8 +244,8 @@ String ScenarioHost::presentValue(const String& title, const String& preset, con
 
 void ScenarioHost::presentList(const String& title, std::size_t count, const ListItem& item)
 {
-    answerNext([](QDialog& d, DialogKind) { d.accept(); });
-    showList(dialogParent(), q(title), count, [&item](std::size_t k) {
+    answerNext(window_.dialogs(), [](QDialog& d, DialogKind) { d.accept(); });
+    window_.dialogs().showList(dialogParent(), q(title), count, [&item](std::size_t k) {
         const std::string_view t = item(k);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     });
@@ -254,7 +254,7 @@ void ScenarioHost::presentList(const String& title, std::size_t count, const Lis
 
 bool ScenarioHost::presentBrowser(const String& folder, const std::string& chosen)
 {
-    answerNext([chosen](QDialog& d, DialogKind) {
+    answerNext(window_.dialogs(), [chosen](QDialog& d, DialogKind) {
         if (chosen.empty()) {
             d.reject();
             return;
@@ -266,7 +266,7 @@ bool ScenarioHost::presentBrowser(const String& folder, const std::string& chose
         static_cast<QDialog&>(browser).accept();
     });
     QString picked;
-    bool chose = browsePicture(dialogParent(), q(folder), picked) && !picked.isEmpty();
+    bool chose = window_.dialogs().browsePicture(dialogParent(), q(folder), picked) && !picked.isEmpty();
     checkAnswered("file browser");
     return chose;
 }

@@ -338,7 +338,7 @@ int untilFirstPaint(const CommandLine& cl, const std::function<int()>& painted)
     if (!host)
         return 2;
     desktop::SessionEnd sessionEnd(*host);
-    desktop::setDialogHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
+    host->window().dialogs().setHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
     new AfterFirstPaint(*host, [&] {
         const int status = painted();
         host->closeAll();
@@ -391,7 +391,7 @@ int runWindow(const CommandLine& cl)
         if (host->openForm(barForm, &error))
             sessionEnd.watchDisplay();
         else
-            desktop::showBox(&host->window(), desktop::DialogKind::Stop, "Zentrova", "Could not open the bar:\n" + error);
+            host->window().dialogs().showBox(&host->window(), desktop::DialogKind::Stop, "Zentrova", "Could not open the bar:\n" + error);
     });
     // Scripts handed over by `zenthost --run` from other processes of this user.
     desktop::ScriptSocket scripts(

@@ -25,7 +25,6 @@ protected:
     }
     void TearDown() override
     {
-        desktop::setDialogHook(nullptr);
         qputenv("XDG_CONFIG_HOME", old);
     }
     QString entry() const { return config.path() + "/autostart/zentrova.desktop"; }
@@ -87,7 +86,7 @@ TEST_F(AutostartTest, AFolderThatCannotBeWrittenIsReportedAndTheMenuStaysUncheck
     desktop::HostWindow window;
     auto* session = window.findChild<QAction*>("StartWithSession");
     QString shown;
-    desktop::setDialogHook([&](QDialog& d, desktop::DialogKind) {
+    window.dialogs().setHook([&](QDialog& d, desktop::DialogKind) {
         shown = d.windowTitle();
         d.accept();
     });

@@ -37,13 +37,13 @@ protected:
     }
     void TearDown() override
     {
-        desktop::setDialogHook(nullptr);
+        host->window().dialogs().setHook(nullptr);
         host.reset();
     }
     // Answers every dialog with `answer`, noting what came up.
     void answerWith(std::function<void(QDialog&, DialogKind)> answer)
     {
-        desktop::setDialogHook([this, answer](QDialog& d, DialogKind k) {
+        host->window().dialogs().setHook([this, answer](QDialog& d, DialogKind k) {
             seen.push_back(d.windowTitle().toStdString());
             answer(d, k);
         });

@@ -56,12 +56,12 @@ protected:
         settings += "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
         write("Zentrova.ini", settings);
         write("Mcrolist.txt", "F5 = Print\n");
-        desktop::setDialogHook([this](QDialog& d, DialogKind) {
+        host = std::make_unique<desktop::DesktopHost>(
+            desktop::DesktopOptions{priv.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
+        host->window().dialogs().setHook([this](QDialog& d, DialogKind) {
             unexpected.push_back(d.windowTitle().toStdString());
             d.reject();
         });
-        host = std::make_unique<desktop::DesktopHost>(
-            desktop::DesktopOptions{priv.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
         host->window().setGeometry(0, 0, 1024, 768);
         host->window().show();
         QString error;
@@ -71,7 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        desktop::setDialogHook(nullptr);
+        host->window().dialogs().setHook(nullptr);
         host.reset();
     }
 
@@ -201,7 +201,7 @@ TEST_F(LookTest, PressedZentroKeyShowsItsNumberInverted)
 
 TEST_F(LookTest, UnsavedChangeUncoversTheFloppyDisk)
 {
-    desktop::setDialogHook([](QDialog& d, DialogKind) {
+    host->window().dialogs().setHook([](QDialog& d, DialogKind) {
         d.findChild<QLineEdit*>(desktop::valueEditName)->setText("Prints the page");
         d.accept();
     });
