@@ -46,7 +46,10 @@ TEST(BarLayoutTree, FormAndPagesInOrder)
     for (const auto& o : layout.objects)
         if (o.cls == ObjectClass::Page) {
             EXPECT_EQ(o.parent, "");
-            EXPECT_EQ(o.pos, (host::Rect{0, 0, 15855, 465}));
+            // Pages lie on each other, the whole form each.
+            EXPECT_EQ(o.pos, layout.objects[0].pos);
+            EXPECT_EQ(o.pos.x, 0);
+            EXPECT_EQ(o.pos.y, 0);
             EXPECT_EQ(o.color, host::colors::LightGray);
             pages.push_back(o.name);
         }
@@ -134,46 +137,64 @@ TEST(BarLayoutTree, LaterObjectsCoverEarlierOnes)
     }
 }
 
-TEST(BarLayoutGeometry, BarPageLeftToRight)
+bool inside(const host::Rect& inner, const host::Rect& outer)
 {
-    struct Slot {
-        std::string name;
-        host::LongInt x, w;
-    };
-    std::vector<Slot> slots;
-    for (int n = 1; n <= 16; ++n)
-        slots.push_back({"ZENTRKEY" + std::to_string(n), 150 + 420 * (n - 1), 390});
-    const std::vector<Slot> rest{{"INFO", 7020, 390},  {"RECORDER", 7395, 390},  {"TOOLS", 7770, 390},
-                                 {"MOVER", 8145, 390}, {"SAVECLOSE", 8715, 390}, {"MINIMBTN", 9090, 375}};
-    slots.insert(slots.end(), rest.begin(), rest.end());
-    // The sixteen keys run from x 150 to 6840, 30 twips apart: ZENTRKEY16 ends there.
-    ASSERT_EQ(slots[15].x + slots[15].w, 6840);
+    return inner.x >= 0 && inner.y >= 0 && inner.x + inner.w <= outer.w && inner.y + inner.h <= outer.h;
+}
 
-    for (const auto& s : slots) {
-        const auto& o = find("BARPAGE." + s.name);
-        EXPECT_EQ(o.pos, (host::Rect{s.x, 45, s.w, 375})) << s.name;
+// The pixels themselves are the look tests' (tests/look); here, the arrangement.
+TEST(BarLayoutGeometry, BarPageButtonsStandInOneRowLeftToRight)
+{
+    std::vector<std::string> row;
+    for (int n = 1; n <= 16; ++n)
+        row.push_back("ZENTRKEY" + std::to_string(n));
+    for (const char* name : {"INFO", "RECORDER", "TOOLS", "MOVER", "SAVECLOSE", "MINIMBTN"})
+        row.push_back(name);
+    const auto& page = find("BARPAGE").pos;
+    const auto& first = find("BARPAGE." + row.front()).pos;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const auto& o = find("BARPAGE." + row[i]).pos;
+        EXPECT_TRUE(inside(o, page)) << row[i];
+        EXPECT_EQ(o.y, first.y) << row[i];
+        EXPECT_EQ(o.h, first.h) << row[i];
+        if (i < 16) {
+            EXPECT_EQ(o.w, first.w) << row[i];
+        }
+        if (i + 1 == row.size())
+            break;
+        const auto& next = find("BARPAGE." + row[i + 1]).pos;
+        EXPECT_LT(o.x, next.x) << row[i];
+        // The keys stand apart; the buttons after them share their edges.
+        if (i + 1 < 16) {
+            EXPECT_LT(o.x + o.w, next.x) << row[i] << " touches the next key";
+        }
     }
-    for (std::size_t i = 0; i + 1 < slots.size(); ++i)
-        EXPECT_LT(slots[i].x, slots[i + 1].x) << slots[i].name;
-    const auto& last = find("BARPAGE.MINIMBTN").pos;
-    EXPECT_EQ(last.x + last.w, 9465);
 }
 
-TEST(BarLayoutGeometry, ButtonPicturesFillTheirButtons)
+TEST(BarLayoutGeometry, ButtonPicturesShareTheirButtonsInside)
 {
-    for (int n = 1; n <= 16; ++n)
-        for (const char* pic : {"USERPIC", "NUMBER"})
-            EXPECT_EQ(find("BARPAGE.ZENTRKEY" + std::to_string(n) + "." + pic).pos,
-                      (host::Rect{15, 15, 375, 360}))
-                << n << pic;
+    for (int n = 1; n <= 16; ++n) {
+        const std::string key = "BARPAGE.ZENTRKEY" + std::to_string(n);
+        const auto& user = find(key + ".USERPIC").pos;
+        EXPECT_EQ(find(key + ".NUMBER").pos, user) << key;
+        EXPECT_TRUE(inside(user, find(key).pos)) << key;
+    }
 }
 
-TEST(BarLayoutGeometry, CommandOptionsSpan)
+TEST(BarLayoutGeometry, CommandOptionsLieInsideTheirBox)
 {
+    const auto& page = find("CMDPAGE").pos;
     const auto& box = find("CMDPAGE.CMDBOX").pos;
     const auto& opts = find("CMDPAGE.CMDBOX.CMDOPTS").pos;
-    EXPECT_EQ(box.x + opts.x, 1845);
-    EXPECT_EQ(box.x + opts.x + opts.w, 6145);
+    EXPECT_TRUE(inside(box, page));
+    EXPECT_TRUE(inside(opts, box));
+    host::LongInt right = 0;
+    for (const char* name : {"MENU", "EXEC", "SEND", "PLAY"}) {
+        const auto& option = find(std::string("CMDPAGE.CMDBOX.CMDOPTS.") + name).pos;
+        EXPECT_TRUE(inside(option, opts)) << name;
+        EXPECT_LE(right, option.x) << name << " overlaps the option before it";
+        right = option.x + option.w;
+    }
 }
 
 TEST(BarLayoutLook, CommandOptionsAndTheirLabels)
