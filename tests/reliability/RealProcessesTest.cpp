@@ -36,16 +36,24 @@ std::string slurp(const std::string& file)
 
 class RealProcesses : public ScenarioTest {
 protected:
-    // The programs, copied where an ordinary user can run them.
+    // The programs, copied where an ordinary user can run them, laid out as the build
+    // tree is; returns the folder of zentsim.
     std::string copyPrograms()
     {
-        const std::string dir = priv + "/bin";
-        fs::create_directory(dir);
-        for (const char* name : {"zentsim", "libzentform.so", "libzentlist.so"})
-            fs::copy_file(std::string(ZENT_PLUGIN_DIR) + "/" + name, dir + "/" + name);
-        fs::permissions(priv, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-        return dir;
+        const fs::path root = priv + "/programs";
+        const fs::path bin = root / fs::path(ZENT_BIN_DIR).filename();
+        const fs::path plugins = (bin / fs::relative(ZENT_PLUGIN_DIR, ZENT_BIN_DIR)).lexically_normal();
+        fs::create_directories(bin);
+        fs::create_directories(plugins);
+        fs::copy_file(std::string(ZENT_BIN_DIR) + "/zentsim", bin / "zentsim");
+        for (const char* name : {"libzentform.so", "libzentlist.so"})
+            fs::copy_file(std::string(ZENT_PLUGIN_DIR) + "/" + name, plugins / name);
+        const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        for (fs::path p = plugins; p != fs::path(priv).parent_path(); p = p.parent_path())
+            fs::permissions(p, open);
+        fs::permissions(bin, open);
+        return bin.lexically_normal().string();
     }
 };
 
@@ -101,7 +109,7 @@ TEST_F(RealProcesses, BarsStartedTogetherOnOneFolderLoseNoChangeTheyCallSaved)
         const std::string n = std::to_string(i);
         std::ofstream(priv + "/add" + n + ".zs")
             << "open\nanswer \"F" + n + "\"\nanswer \"macro " + n + "\"\nrclick RECORDER shift\nclose\n";
-        script += "(" + std::string(ZENT_PLUGIN_DIR) + "/zentsim --priv " + priv + " " + priv + "/add" + n + ".zs >" +
+        script += "(" + std::string(ZENT_BIN_DIR) + "/zentsim --priv " + priv + " " + priv + "/add" + n + ".zs >" +
                   priv + "/out" + n + " 2>/dev/null; echo $? >" + priv + "/status" + n + ") & ";
     }
     ASSERT_EQ(runProgram(script + "wait").status, 0);
