@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/HostServices.h"
-#include "platform/common/PictureCache.h"
 #include "platform/common/AtomicTextFile.h"
+#include "platform/common/PictureCache.h"
 #include "platform/desktop/HostWindow.h"
 #include "platform/desktop/keys/KeySender.h"
 #include "platform/desktop/keys/KeySettings.h"
