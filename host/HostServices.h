@@ -97,6 +97,9 @@ public:
     // Files; names may start with ":PRIV:".
     virtual bool isFile(const String& name) = 0;
     virtual std::unique_ptr<TextFile> openText(const String& name, TextMode mode) = 0;
+    // Why the last open or commit of this file failed, in a sentence; empty when it
+    // did not or the host cannot tell.
+    virtual String fileError(const String& /*name*/) { return {}; }
     virtual bool readPicture(const String& path, Graphic& picture) = 0;
 
     // Programs, keys and scripts.

@@ -110,7 +110,10 @@ bool SaveClose::saveMacList()
 
 void SaveClose::reportWriteFailure(const host::String& file)
 {
-    host_.msgInfo(errorTitle, "Could not write to " + file + ".\nYour changes have not been saved.");
+    // The host's reason follows the bar's own text, which stays as it is.
+    const host::String why = host_.fileError(file);
+    host_.msgInfo(errorTitle,
+                  "Could not write to " + file + ".\nYour changes have not been saved." + (why.empty() ? "" : "\n\n" + why));
     host_.sleep();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 namespace platform {
 
@@ -137,17 +138,59 @@ bool TextFileReader::close()
 
 namespace {
 
-std::unique_ptr<host::TextFile> openForReading(const std::string& path)
+std::string cannotRead(int err) { return std::string("cannot be read (") + std::strerror(err) + ")"; }
+
+std::string tooLarge() { return "is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB"; }
+
+// What a refused file is told in its box.
+std::string keptAsItIs(const std::string& why) { return "The file " + why + ", so it is kept as it is."; }
+
+// Opens `path` as a regular file within the read limit; -1 otherwise, with `why`
+// saying what is wrong, or empty when nothing is there. Anything but a regular
+// file is refused before it is opened, so a device or a FIFO is never touched.
+int openRegular(const std::string& path, std::string& why, struct stat& st)
 {
-    // Non-blocking so a FIFO given by mistake cannot hang the open; it is refused below.
+    why.clear();
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        struct stat link {};
+        if (err != ENOENT)
+            why = cannotRead(err);
+        else if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            why = "is a link to nothing";
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+        return -1;
+    }
+    // Non-blocking in case it was swapped for a FIFO since the stat.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? "" : cannotRead(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0)
+        why = cannotRead(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "is not a regular file";
+    else if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes)
+        why = tooLarge();
+    if (!why.empty()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<host::TextFile> readTextFile(const std::string& path, std::string& why)
+{
+    struct stat st {};
+    const int fd = openRegular(path, why, st);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
-        ::close(fd);
-        return nullptr;
-    }
     std::string content;
     content.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[64 * 1024];
@@ -156,6 +199,7 @@ std::unique_ptr<host::TextFile> openForReading(const std::string& path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || content.size() + static_cast<std::size_t>(n) > kMaxTextFileBytes) {
+            why = n < 0 ? cannotRead(errno) : tooLarge();
             ::close(fd);
             return nullptr;
         }
@@ -167,18 +211,33 @@ std::unique_ptr<host::TextFile> openForReading(const std::string& path)
     return std::make_unique<TextFileReader>(std::move(content));
 }
 
-}  // namespace
-
 // ---- writing
 
 AtomicTextWriter::AtomicTextWriter(const std::string& path, const FileOps& ops) : ops_(ops), target_(path)
 {
-    // Saving through a symlink replaces the file it points at, not the link.
+    // Saving through a symlink replaces the file it points at, not the link; a file
+    // that is there is replaced only if it is a regular file that can be read.
+    mode_t mode = newFileMode();
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (!real) {
+                refuse(errno == ENOENT ? "is a link to nothing" : cannotRead(errno));
+                return;
+            }
             target_ = real;
             std::free(real);
+        }
+        std::string why;
+        const int fd = openRegular(target_, why, st);
+        if (fd < 0 && !why.empty()) {
+            refuse(why);
+            return;
+        }
+        if (fd >= 0) {
+            mode = st.st_mode & 0777;
+            ::close(fd);
         }
     }
 
@@ -201,7 +260,6 @@ AtomicTextWriter::AtomicTextWriter(const std::string& path, const FileOps& ops) 
 
     // mkstemp makes the file private; give it what the old file had, or what a
     // new file would get. Failing leaves it private, which is safe.
-    const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 0777) : newFileMode();
     (void)::fchmod(fd_, mode);
 }
 
@@ -293,6 +351,12 @@ bool AtomicTextWriter::fail(WriteStep step, int err)
     return false;
 }
 
+void AtomicTextWriter::refuse(const std::string& why)
+{
+    failed_ = true;
+    error_ = keptAsItIs(why);
+}
+
 void AtomicTextWriter::discard()
 {
     if (fd_ >= 0) {
@@ -308,12 +372,105 @@ void AtomicTextWriter::discard()
 
 std::unique_ptr<host::TextFile> openTextFile(const std::string& path, host::TextMode mode, const FileOps& ops)
 {
-    if (mode == host::TextMode::Read)
-        return openForReading(path);
+    if (mode == host::TextMode::Read) {
+        std::string why;
+        return readTextFile(path, why);
+    }
     auto writer = std::make_unique<AtomicTextWriter>(path, ops);
     if (!writer->isOpen())
         return nullptr;
     return writer;
+}
+
+// ---- one host's files
+
+namespace {
+
+// A write that tells its TextFiles how its commit went.
+class ReportedWrite : public host::TextFile {
+public:
+    ReportedWrite(std::unique_ptr<AtomicTextWriter> writer, std::function<void(const std::string&)> done)
+        : writer_(std::move(writer)), done_(std::move(done))
+    {
+    }
+    bool readLine(std::string& line) override { return writer_->readLine(line); }
+    bool eof() const override { return true; }
+    bool write(const std::string& text) override { return writer_->write(text); }
+    bool close() override
+    {
+        const bool ok = writer_->close();
+        if (done_) {
+            done_(ok ? std::string() : writer_->error());
+            done_ = nullptr;
+        }
+        return ok;
+    }
+
+private:
+    std::unique_ptr<AtomicTextWriter> writer_;
+    std::function<void(const std::string&)> done_;
+};
+
+}  // namespace
+
+bool TextFiles::exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::unique_ptr<host::TextFile> TextFiles::open(const std::string& path, host::TextMode mode, const FileOps& ops)
+{
+    if (mode == host::TextMode::Read) {
+        std::string why;
+        auto file = readTextFile(path, why);
+        if (file) {
+            // The bar has the content now; replacing it loses nothing.
+            unreadable_.erase(path);
+            errors_.erase(path);
+        } else if (why.empty()) {
+            setError(path, std::strerror(ENOENT));
+        } else {
+            markUnreadable(path, why);
+        }
+        return file;
+    }
+    if (!refusal_.empty()) {
+        setError(path, refusal_);
+        return nullptr;
+    }
+    if (auto it = unreadable_.find(path); it != unreadable_.end()) {
+        setError(path, keptAsItIs(it->second));
+        return nullptr;
+    }
+    auto writer = std::make_unique<AtomicTextWriter>(path, ops);
+    if (!writer->isOpen()) {
+        setError(path, writer->error());
+        return nullptr;
+    }
+    return std::make_unique<ReportedWrite>(std::move(writer),
+                                           [this, path](const std::string& error) { setError(path, error); });
+}
+
+void TextFiles::markUnreadable(const std::string& path, const std::string& why)
+{
+    unreadable_[path] = why;
+    setError(path, keptAsItIs(why));
+    std::cerr << program_ << ": " << path << " " << why << "; it is kept as it is and will not be replaced\n";
+}
+
+std::string TextFiles::error(const std::string& path) const
+{
+    auto it = errors_.find(path);
+    return it == errors_.end() ? std::string() : it->second;
+}
+
+void TextFiles::setError(const std::string& path, std::string reason)
+{
+    if (reason.empty())
+        errors_.erase(path);
+    else
+        errors_[path] = std::move(reason);
 }
 
 }  // namespace platform

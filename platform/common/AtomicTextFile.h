@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -55,9 +56,15 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Opens `path` for reading: null when it cannot be, with `why` saying what is wrong
+// with it ("cannot be read (Permission denied)", "is not a regular file", ...), or
+// empty when there is simply no file.
+std::unique_ptr<host::TextFile> readTextFile(const std::string& path, std::string& why);
+
 class AtomicTextWriter : public host::TextFile {
 public:
-    // Creates the temporary file; check isOpen() before use.
+    // Creates the temporary file; check isOpen() before use. Only a regular file
+    // that can be read is replaced; a symlink to one is followed and stays a link.
     AtomicTextWriter(const std::string& path, const FileOps& ops = defaultFileOps());
     ~AtomicTextWriter() override;
     AtomicTextWriter(const AtomicTextWriter&) = delete;
@@ -78,6 +85,7 @@ public:
 private:
     bool flush();
     bool fail(WriteStep step, int err);
+    void refuse(const std::string& why);
     void discard();
 
     FileOps ops_;
@@ -93,8 +101,37 @@ private:
 };
 
 // Opens `path` for reading (null when it is missing, not a regular file, too large
-// or unreadable) or for a new write (null when the temporary file cannot be made).
+// or unreadable) or for a new write (null when it may not be replaced or the
+// temporary file cannot be made).
 std::unique_ptr<host::TextFile> openTextFile(const std::string& path, host::TextMode mode,
                                              const FileOps& ops = defaultFileOps());
+
+// One host's text files, with a memory of those that could not be read: such a
+// file is never replaced, since the bar works on defaults in place of its content.
+// Every failure is kept as the reason of its file, for the box that reports it.
+class TextFiles {
+public:
+    // Lines on standard error start with `program`.
+    explicit TextFiles(std::string program = program_invocation_short_name) : program_(std::move(program)) {}
+
+    // Whether anything is at `path`, readable or not.
+    static bool exists(const std::string& path);
+    std::unique_ptr<host::TextFile> open(const std::string& path, host::TextMode mode,
+                                         const FileOps& ops = defaultFileOps());
+    // Treats `path` as a file that is there and could not be read.
+    void markUnreadable(const std::string& path, const std::string& why);
+    // While `reason` is not empty every write is refused with it.
+    void refuseWrites(std::string reason) { refusal_ = std::move(reason); }
+    // Why the last open or commit of `path` failed; empty when it did not.
+    std::string error(const std::string& path) const;
+
+private:
+    void setError(const std::string& path, std::string reason);
+
+    std::string program_;
+    std::map<std::string, std::string> unreadable_;
+    std::map<std::string, std::string> errors_;
+    std::string refusal_;
+};
 
 }  // namespace platform

@@ -109,6 +109,14 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
         });
     });
     forms_.push_back(std::move(view));
+    // A second bar on the folder says so before its form opens, and saves nothing.
+    if (!lock_) {
+        using platform::linux_host::FolderLock;
+        lock_ = std::make_unique<FolderLock>(s(options_.privDir));
+        files_.refuseWrites(lock_->alone() ? "" : FolderLock::busyReason());
+        if (!lock_->alone())
+            msgInfo(FolderLock::boxTitle(), FolderLock::boxText());
+    }
     try {
         raw->open(*this);
     } catch (const std::exception& e) {
@@ -318,15 +326,13 @@ bool DesktopHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
 
 String DesktopHost::getAliasPath(const String& alias) { return alias == "PRIV" ? s(options_.privDir) : alias; }
 
-bool DesktopHost::isFile(const String& name)
-{
-    struct stat st {};
-    return ::stat(realPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// Anything at the name counts, readable or not: what cannot be read is reported
+// when it is opened, and kept.
+bool DesktopHost::isFile(const String& name) { return platform::TextFiles::exists(realPath(name)); }
 
 std::unique_ptr<host::TextFile> DesktopHost::openText(const String& name, host::TextMode mode)
 {
-    auto file = platform::openTextFile(realPath(name), mode);
+    auto file = files_.open(realPath(name), mode);
     if (mode == host::TextMode::Read)
         return file;
     if (!file) {
@@ -335,6 +341,8 @@ std::unique_ptr<host::TextFile> DesktopHost::openText(const String& name, host::
     }
     return std::make_unique<WatchedWrite>(std::move(file), writeFailed_);
 }
+
+String DesktopHost::fileError(const String& name) { return files_.error(realPath(name)); }
 
 bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
 {

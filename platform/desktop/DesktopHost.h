@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostServices.h"
+#include "platform/common/AtomicTextFile.h"
 #include "platform/common/PictureCache.h"
 #include "platform/desktop/HostWindow.h"
 #include "platform/desktop/keys/KeySender.h"
@@ -19,6 +20,7 @@
 #include "platform/desktop/wayland/KeyRoute.h"
 #include "platform/desktop/wayland/Toplevels.h"
 #include "platform/linux/Drives.h"
+#include "platform/linux/FolderLock.h"
 
 namespace desktop {
 
@@ -72,6 +74,7 @@ public:
     host::String getAliasPath(const host::String& alias) override;
     bool isFile(const host::String& name) override;
     std::unique_ptr<host::TextFile> openText(const host::String& name, host::TextMode mode) override;
+    host::String fileError(const host::String& name) override;
     bool readPicture(const host::String& path, host::Graphic& picture) override;
     bool execute(const host::String& commandLine) override;
     void sendKeys(const host::String& keys) override;
@@ -111,6 +114,9 @@ private:
     std::vector<FormView*> running_;  // the forms whose handlers run, the innermost last
     std::vector<platform::linux_host::Drive> drives_;
     platform::PictureCache pictures_;
+    platform::TextFiles files_;
+    // Taken when the first form opens, held while the host runs.
+    std::unique_ptr<platform::linux_host::FolderLock> lock_;
 
     // The keys, and the windows they go to; the last program started, whose window the
     // next keys wait for.

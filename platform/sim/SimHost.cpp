@@ -250,6 +250,11 @@ void SimHost::openForm()
     if (!document_)
         throw ScenarioError("cannot load " + config_.formName + ": " + error);
     form_ = nullptr;
+    // A second bar on the folder says so before its form opens, and saves nothing.
+    lock_ = std::make_unique<platform::linux_host::FolderLock>(config_.privDir);
+    files_.refuseWrites(lock_->alone() ? "" : platform::linux_host::FolderLock::busyReason());
+    if (!lock_->alone())
+        msgInfo(platform::linux_host::FolderLock::boxTitle(), platform::linux_host::FolderLock::boxText());
     createForm(*document_);
 }
 
@@ -522,29 +527,34 @@ bool SimHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
 
 String SimHost::getAliasPath(const String& alias) { return alias == "PRIV" ? config_.privDir : alias; }
 
+// Anything at the name counts, readable or not: what cannot be read is reported
+// when it is opened, and kept.
 bool SimHost::isFile(const String& name)
 {
-    if (failRead_.count(fileName(name)))
-        return true;
-    struct stat st {};
-    return ::stat(realPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return failRead_.count(fileName(name)) || platform::TextFiles::exists(realPath(name));
 }
 
 std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::TextMode mode)
 {
     const std::string bars = fileName(name);
+    if (mode == host::TextMode::Read && failRead_.count(bars)) {
+        files_.markUnreadable(realPath(name), "cannot be read (Input/output error)");
+        return nullptr;
+    }
     if (mode == host::TextMode::Read)
-        return failRead_.count(bars) ? nullptr : platform::openTextFile(realPath(name), mode);
+        return files_.open(realPath(name), mode);
     auto ops = failWrite_.count(bars) ? platform::failingAt(platform::WriteStep::Write)
                : config_.writeOps        ? config_.writeOps(bars)
                                          : platform::defaultFileOps();
-    auto file = platform::openTextFile(realPath(name), mode, ops);
+    auto file = files_.open(realPath(name), mode, ops);
     if (!file) {
         logWrite(bars, false);
         return nullptr;
     }
     return std::make_unique<LoggedWrite>(std::move(file), *this, bars);
 }
+
+String SimHost::fileError(const String& name) { return files_.error(realPath(name)); }
 
 bool SimHost::readPicture(const String& path, host::Graphic& picture)
 {
@@ -677,7 +687,11 @@ void SimHost::positionSet(const host::Rect& r)
 
 void SimHost::minimized() { out_.write(Transcript::line("minimize")); }
 void SimHost::restored() { out_.write(Transcript::line("restore")); }
-void SimHost::closed() { out_.write(Transcript::line("closed")); }
+void SimHost::closed()
+{
+    lock_.reset();
+    out_.write(Transcript::line("closed"));
+}
 void SimHost::menuRemoved() { out_.write(Transcript::line("removeMenu")); }
 
 bool checkScenario(const std::string& text, Transcript& transcript)

@@ -15,6 +15,7 @@
 #include "platform/common/FormRuntime.h"
 #include "platform/common/Gestures.h"
 #include "platform/common/PictureCache.h"
+#include "platform/linux/FolderLock.h"
 #include "platform/sim/Scenario.h"
 #include "platform/sim/Transcript.h"
 
@@ -58,6 +59,7 @@ public:
     host::String getAliasPath(const host::String& alias) override;
     bool isFile(const host::String& name) override;
     std::unique_ptr<host::TextFile> openText(const host::String& name, host::TextMode mode) override;
+    host::String fileError(const host::String& name) override;
     bool readPicture(const host::String& path, host::Graphic& picture) override;
     bool execute(const host::String& commandLine) override;
     void sendKeys(const host::String& keys) override;
@@ -161,6 +163,9 @@ private:
     std::unique_ptr<host::FormDocument> document_;
     std::unique_ptr<platform::FormRuntime> ownForm_;
     platform::PictureCache pictures_;
+    platform::TextFiles files_;
+    // Held while the form is open.
+    std::unique_ptr<platform::linux_host::FolderLock> lock_;
 };
 
 // Reads the whole scenario for malformed lines before any of it runs; on one, writes its

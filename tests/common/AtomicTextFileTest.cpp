@@ -1,14 +1,18 @@
 #include "platform/common/AtomicTextFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -180,6 +184,139 @@ TEST_F(TextFileTest, SavingThroughASymlinkReplacesItsTarget)
     ASSERT_TRUE(file->close());
     EXPECT_TRUE(fs::is_symlink(path("link.txt")));
     EXPECT_EQ(get(path("real/f.txt")), "new");
+
+    // Through a chain of relative links too, with the temporary file beside the target.
+    fs::create_symlink("real/f.txt", path("first.txt"));
+    fs::create_symlink("first.txt", path("second.txt"));
+    AtomicTextWriter writer(path("second.txt"));
+    ASSERT_TRUE(writer.isOpen()) << writer.error();
+    EXPECT_EQ(fs::path(writer.tempPath()).parent_path(), fs::path(path("real")));
+    ASSERT_TRUE(writer.write("newer"));
+    ASSERT_TRUE(writer.close());
+    EXPECT_TRUE(fs::is_symlink(path("second.txt")) && fs::is_symlink(path("first.txt")));
+    EXPECT_EQ(get(path("real/f.txt")), "newer");
+}
+
+// What is at the name before a save, and what a refused save must leave there.
+struct Unreplaceable {
+    const char* name;
+    std::function<bool(const std::string& file)> make;  // false: the machine cannot make it
+    const char* reason;
+};
+
+std::string describe(const std::string& file)
+{
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0)
+        return "<missing>";
+    std::string kind = std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_size);
+    if (S_ISLNK(st.st_mode))
+        kind += " -> " + fs::read_symlink(file).string();
+    return kind;
+}
+
+class TextFileRefusal : public TextFileTest, public ::testing::WithParamInterface<Unreplaceable> {};
+
+TEST_P(TextFileRefusal, IsNeitherReadNorReplaced)
+{
+    const Unreplaceable& c = GetParam();
+    const std::string file = path("Zentrova.ini");
+    if (!c.make(file))
+        GTEST_SKIP() << "cannot make " << c.name << " here: " << std::strerror(errno);
+    const std::string before = describe(file);
+    const std::vector<std::string> names = entries();
+
+    std::string why;
+    EXPECT_EQ(platform::readTextFile(file, why), nullptr);
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+
+    AtomicTextWriter writer(file);
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_FALSE(writer.write("new"));
+    EXPECT_FALSE(writer.close());
+    EXPECT_NE(writer.error().find(c.reason), std::string::npos) << writer.error();
+    EXPECT_EQ(platform::openTextFile(file, host::TextMode::NewWrite), nullptr);
+    EXPECT_EQ(describe(file), before);
+    EXPECT_EQ(entries(), names) << "nothing is left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TextFileRefusal,
+    ::testing::Values(
+        Unreplaceable{"Fifo", [](const std::string& f) { return ::mkfifo(f.c_str(), 0600) == 0; }, "not a regular file"},
+        Unreplaceable{"Directory", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0; },
+                      "not a regular file"},
+        Unreplaceable{"LinkToDevNull", [](const std::string& f) { return ::symlink("/dev/null", f.c_str()) == 0; },
+                      "not a regular file"},
+        Unreplaceable{"DeviceNode",
+                      [](const std::string& f) { return ::mknod(f.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+                      "not a regular file"},
+        Unreplaceable{"LinkToAFifo",
+                      [](const std::string& f) {
+                          return ::mkfifo((f + ".fifo").c_str(), 0600) == 0 && ::symlink((f + ".fifo").c_str(), f.c_str()) == 0;
+                      },
+                      "not a regular file"},
+        Unreplaceable{"DanglingLink", [](const std::string& f) { return ::symlink("nowhere.ini", f.c_str()) == 0; },
+                      "link to nothing"},
+        Unreplaceable{"LinkLoop",
+                      [](const std::string& f) {
+                          return ::symlink((f + ".b").c_str(), f.c_str()) == 0 && ::symlink(f.c_str(), (f + ".b").c_str()) == 0;
+                      },
+                      "Too many levels of symbolic links"},
+        Unreplaceable{"OverTheReadLimit",
+                      [](const std::string& f) {
+                          // Sparse: takes no room on the disk.
+                          const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT, 0600);
+                          const bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(platform::kMaxTextFileBytes + 1)) == 0;
+                          if (fd >= 0)
+                              ::close(fd);
+                          return ok;
+                      },
+                      "larger than 256 MB"}),
+    [](const ::testing::TestParamInfo<Unreplaceable>& info) { return std::string(info.param.name); });
+
+// ---- one host's files
+
+TEST_F(TextFileTest, AFileThatCouldNotBeReadIsNeverReplacedUntilItIsRead)
+{
+    platform::TextFiles files("test");
+    const std::string file = path("Mcrolist.txt");
+    put(file, "F5 = Print\n");
+    files.markUnreadable(file, "cannot be read (Input/output error)");
+    EXPECT_EQ(files.open(file, host::TextMode::NewWrite), nullptr) << "readable now, but the bar never had its content";
+    EXPECT_EQ(files.error(file), "The file cannot be read (Input/output error), so it is kept as it is.");
+    EXPECT_EQ(get(file), "F5 = Print\n");
+
+    // Once read, the bar has what it would replace.
+    ASSERT_NE(files.open(file, host::TextMode::Read), nullptr);
+    EXPECT_EQ(files.error(file), "");
+    auto out = files.open(file, host::TextMode::NewWrite);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->write("F6 = Sort\n"));
+    EXPECT_TRUE(out->close());
+    EXPECT_EQ(get(file), "F6 = Sort\n");
+}
+
+TEST_F(TextFileTest, EveryFailureIsKeptAsItsFilesReason)
+{
+    platform::TextFiles files("test");
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(files.open(path("fifo"), host::TextMode::Read), nullptr);
+    EXPECT_EQ(files.error(path("fifo")), "The file is not a regular file, so it is kept as it is.");
+
+    auto out = files.open(path("a.txt"), host::TextMode::NewWrite, platform::failingAt(WriteStep::Rename, ENOSPC));
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(out->close());
+    EXPECT_EQ(files.error(path("a.txt")), std::string("rename: ") + std::strerror(ENOSPC));
+    out = files.open(path("a.txt"), host::TextMode::NewWrite);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->close());
+    EXPECT_EQ(files.error(path("a.txt")), "") << "a commit that worked clears the reason";
+
+    files.refuseWrites("Another bar has it.");
+    EXPECT_EQ(files.open(path("a.txt"), host::TextMode::NewWrite), nullptr);
+    EXPECT_EQ(files.error(path("a.txt")), "Another bar has it.");
+    EXPECT_NE(files.open(path("a.txt"), host::TextMode::Read), nullptr) << "reading is not refused";
 }
 
 TEST_F(TextFileTest, ShortAndInterruptedWritesAreCompleted)

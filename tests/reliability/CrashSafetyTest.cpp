@@ -114,16 +114,19 @@ TEST_F(CrashSafety, KilledSavesLeaveTheOldOrTheNewFileWhole)
     const std::size_t left = leftovers().size();
     for (const std::string& name : leftovers())
         EXPECT_TRUE(name.rfind(".Zentrova.ini.", 0) == 0 || name.rfind(".Mcrolist.txt.", 0) == 0) << name;
+    if (left == 0)
+        put(".Zentrova.ini.AbC123.tmp", "as a killed save leaves it");  // so that there is one to remove
     Transcript t = run("open\ninspect BARPAGE btnsaved\n");
     ASSERT_EQ(t.status, 0) << t.text();
     EXPECT_TRUE(t.of("box").empty()) << t.text();
+    EXPECT_TRUE(leftovers().empty()) << "the start removes what the killed saves left";
     LiveBar live(priv);
     ASSERT_EQ(live.run("open\n"), 0);
     live.bar().page.bttnmsg.set(1, "after the kills");
     live.bar().page.recordButtonChange();
     EXPECT_TRUE(live.bar().saveClose.saveSettings());
     EXPECT_NE(read("Zentrova.ini").find("|after the kills|"), std::string::npos);
-    EXPECT_EQ(leftovers().size(), left) << "the save leaves nothing of its own behind";
+    EXPECT_TRUE(leftovers().empty()) << "the save leaves nothing of its own behind";
 }
 
 TEST_F(CrashSafety, LeftoverTemporaryFilesBreakNeitherStartNorSave)
@@ -137,6 +140,11 @@ TEST_F(CrashSafety, LeftoverTemporaryFilesBreakNeitherStartNorSave)
     put(".Zentrova.ini.zzzzzz.tmp", "garbage");
     std::filesystem::permissions(priv + "/.Zentrova.ini.zzzzzz.tmp", std::filesystem::perms::none);
     std::filesystem::create_directory(priv + "/.Zentrova.ini.XXXXXX.tmp");
+    // Not the writer's temporary files of the bar's two files: the start leaves them.
+    const std::vector<std::string> others = {".Zentrova.ini.a1B2c3.tmp.keep", ".notes.txt.a1B2c3.tmp",
+                                             ".Zentrova.ini.a1B2.tmp", "Zentrova.ini.a1B2c3.tmp", "notes.txt"};
+    for (const std::string& name : others)
+        put(name, "someone else's");
 
     Transcript t = run("open\ninspect BARPAGE bttnmsg\nanswer \"Find\"\nrclick ZENTRKEY4 shift\n"
                        "answer \"F6\"\nanswer \"Sort\"\nrclick RECORDER shift\nclose\n");
@@ -147,6 +155,11 @@ TEST_F(CrashSafety, LeftoverTemporaryFilesBreakNeitherStartNorSave)
                             {{"ev", "write"}, {"file", ":PRIV:Mcrolist.txt"}, {"ok", true}}}));
     EXPECT_NE(read("Zentrova.ini").find("ZENTRKEY4|N|||Find|"), std::string::npos);
     EXPECT_EQ(read("Mcrolist.txt"), "F5 = Print\nF6 = Sort\n");
+    for (const char* gone : {".Zentrova.ini.a1B2c3.tmp", ".Mcrolist.txt.000000.tmp", ".Zentrova.ini.zzzzzz.tmp"})
+        EXPECT_FALSE(exists(gone)) << gone << " was left at start-up";
+    EXPECT_TRUE(std::filesystem::is_directory(priv + "/.Zentrova.ini.XXXXXX.tmp")) << "only files are removed";
+    for (const std::string& name : others)
+        EXPECT_EQ(read(name), "someone else's") << name;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ std::vector<Hostile> hostileFiles()
              ::mkfifo((priv + "/Zentrova.ini").c_str(), 0600);
              writeBytes(priv + "/Mcrolist.txt", plainList);
          },
-         1},
+         1, false},
         {"SettingsFileIsADirectory",
          [](const std::string& priv) {
              std::filesystem::create_directory(priv + "/Zentrova.ini");

@@ -60,8 +60,10 @@ protected:
     {
         return file == settingsName ? live->bar().page.btnsaved : live->bar().page.macsaved;
     }
-    // The failed save as the user sees it, and nothing lost; `others` may lie beside the files.
-    void expectFailedSave(const std::string& dir, const std::string& file, const std::set<std::string>& others = {})
+    // The failed save as the user sees it, with the host's `reason` after the bar's own
+    // text, and nothing lost; `others` may lie beside the files.
+    void expectFailedSave(const std::string& dir, const std::string& file, const std::string& reason,
+                          const std::set<std::string>& others = {})
     {
         const std::size_t from = live->transcript().lines.size();
         EXPECT_FALSE(save(file));
@@ -72,7 +74,7 @@ protected:
         const auto boxes = t.of("box");
         ASSERT_EQ(boxes.size(), 1u) << t.text();
         EXPECT_EQ(boxes[0]["title"], "Error");
-        EXPECT_EQ(boxes[0]["text"], "Could not write to " + file + ".\nYour changes have not been saved.");
+        EXPECT_EQ(boxes[0]["text"], "Could not write to " + file + ".\nYour changes have not been saved.\n\n" + reason);
         EXPECT_TRUE(inOrder(t, {{{"ev", "write"}, {"file", file}, {"ok", false}}}));
         EXPECT_EQ(readIn(dir, "Zentrova.ini"), oldSettings);
         EXPECT_EQ(readIn(dir, "Mcrolist.txt"), oldList);
@@ -115,7 +117,7 @@ TEST_P(StepFailure, OldFileSurvivesAndTheChangeStaysUnsaved)
         return failing && file == c.file ? platform::failingAt(c.step, EIO) : platform::defaultFileOps();
     };
     start(priv, config);
-    expectFailedSave(priv, c.file);
+    expectFailedSave(priv, c.file, std::string(platform::writeStepName(c.step)) + ": " + std::strerror(EIO));
     failing = false;
     expectSavedNow(priv, c.file);
 }
@@ -185,8 +187,9 @@ TEST_F(FullDisk, SaveOnAFullDiskKeepsTheOldFiles)
     // More than a block, should the disk keep part of one.
     live->bar().page.bttncmd.set(5, std::string(20000, 'k'));
     fill();
-    expectFailedSave(disk, settingsName, {"filler"});
-    expectFailedSave(disk, listName, {"filler"});
+    const std::string full = std::string("write: ") + std::strerror(ENOSPC);
+    expectFailedSave(disk, settingsName, full, {"filler"});
+    expectFailedSave(disk, listName, full, {"filler"});
 
     std::filesystem::remove(disk + "/filler");
     expectSavedNow(disk, settingsName);

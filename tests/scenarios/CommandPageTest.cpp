@@ -222,6 +222,7 @@ TEST_F(ScenarioTest, RoadOfProgramming)
     EXPECT_EQ(read("Zentrova.ini"), settingsFile({{3, "ZENTRKEY3|S|notepad.exe]%FO|||"}}));
     EXPECT_TRUE(inOrder(live.transcript(), {{{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", true}},
                                             {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"value", true}}}));
+    ASSERT_EQ(live.run("close\n"), 0);
 
     Transcript next = run("open\ninspect BARPAGE cmdcode\ninspect BARPAGE bttncmd\n");
     EXPECT_TRUE(next.of("box").empty()) << next.text();

@@ -45,6 +45,7 @@ TEST_F(Pictures, ChosenPictureReplacesTheNumberAndIsSaved)
 
     ASSERT_TRUE(live.bar().saveClose.saveSettings());
     EXPECT_NE(read("Zentrova.ini").find("\nZENTRKEY5|N||" + path + "||\n"), std::string::npos) << read("Zentrova.ini");
+    ASSERT_EQ(live.run("close\n"), 0);
     Transcript next = run("open\ninspect ZENTRKEY5.USERPIC value\n");
     EXPECT_TRUE(next.of("box").empty()) << next.text();
     EXPECT_EQ(next.inspected(), path);

@@ -166,6 +166,7 @@ TEST_F(Writers, UnprogrammedBarWritesSeventeenLinesAndReadsBackClean)
                                              {{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", true}},
                                              {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"value", true}}}));
     EXPECT_EQ(live->bar().page.bttnmsg[5], "") << "the save assigns what was unassigned";
+    ASSERT_EQ(live->run("close\n"), 0);
 
     put("Mcrolist.txt", "F5 = Print\n");
     Transcript t = run("open\ninspect BARPAGE bttnmsg\n");
@@ -190,6 +191,7 @@ TEST_F(Writers, ProgrammedButtonAndEditedRecorderStringsRoundTrip)
               std::string::npos)
         << file;
     EXPECT_EQ(file.substr(file.size() - 18), "\nRECORDER|rec.exe|") << "empty keys end the file in \"|\"";
+    ASSERT_EQ(live->run("close\n"), 0);
 
     put("Mcrolist.txt", "x\n");
     Transcript t = run(
@@ -238,7 +240,8 @@ TEST_F(Writers, FailedWriteKeepsTheOldFileAndTheChangeUnsaved)
     EXPECT_TRUE(inOrder(t, {
         {{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
         {{"ev", "box"}, {"title", "Error"},
-         {"text", "Could not write to :PRIV:Zentrova.ini.\nYour changes have not been saved."}},
+         {"text", "Could not write to :PRIV:Zentrova.ini.\nYour changes have not been saved.\n\n"
+                  "write: Input/output error"}},
         {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"value", false}},
         {{"ev", "write"}, {"file", ":PRIV:Mcrolist.txt"}, {"ok", false}},
         {{"ev", "box"}, {"title", "Error"}},
