@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <string_view>
 
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/Format.h"
@@ -96,7 +97,7 @@ int SimHost::play(const std::function<void(const std::function<void(const Comman
     try {
         feed([this](const Command& cmd) {
             try {
-                perform(cmd);
+                runCommand(cmd);
             } catch (const ScenarioError& e) {
                 throw ScenarioError("line " + std::to_string(cmd.line) + ": " + e.what());
             }
@@ -123,123 +124,181 @@ int SimHost::play(const std::function<void(const std::function<void(const Comman
     return 0;
 }
 
-void SimHost::perform(const Command& cmd)
-{
-    const auto& a = cmd.args;
-    auto want = [&](std::size_t min, std::size_t max) {
-        if (a.size() < min || a.size() > max)
-            throw ScenarioError("wrong number of arguments for " + cmd.name);
-    };
-    // A whole number within [min, max]; the bounds are part of the command's meaning.
-    auto number = [&](const std::string& s, const char* what, std::int64_t min, std::int64_t max) {
-        std::int64_t n = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (p != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
-            throw ScenarioError(std::string(what) + " is not a whole number: " + excerpt(s));
-        if (ec == std::errc::result_out_of_range || n < min || n > max)
-            throw ScenarioError(std::string(what) + " " + excerpt(s) + " is out of range: " + std::to_string(min) +
-                                " to " + std::to_string(max));
-        return n;
-    };
-    auto notOpen = [&] {
-        if (form_ && !form_->isClosed())
-            throw ScenarioError(cmd.name + " must come before open");
-    };
+namespace {
 
-    const std::string& c = cmd.name;
-    if (c == "screen") {
-        want(1, 1);
-        notOpen();
-        // No X screen is taller than its 16-bit coordinates reach.
-        screenHeight_ = static_cast<host::LongInt>(number(a[0], "screen height", 1, 32767));
-    } else if (c == "drive") {
-        want(2, 3);
-        static const std::set<std::string> kinds = {"fixed", "remote", "removable", "other"};
-        if (!kinds.count(a[1]))
-            throw ScenarioError("unknown drive kind " + excerpt(a[1]));
-        std::int64_t bytes =
-            a.size() > 2 ? number(a[2], "free bytes", 0, std::numeric_limits<std::int64_t>::max()) : 0;
-        drives_.push_back({a[0], a[1], bytes});
-    } else if (c == "resources") {
-        want(3, 3);
-        // Percentages, all three checked before any is taken.
-        host::SmallInt read[3];
-        for (std::size_t i = 0; i < 3; ++i)
-            read[i] = static_cast<host::SmallInt>(number(a[i], "free resources", 0, 100));
-        std::copy(read, read + 3, resources_);
-    } else if (c == "program") {
-        want(1, 1);
-        programs_.insert(a[0]);
-    } else if (c == "fail-write") {
-        want(1, 1);
-        failWrite_.insert(fileName(a[0]));
-    } else if (c == "fix-write") {
-        want(1, 1);
-        failWrite_.erase(fileName(a[0]));
-    } else if (c == "fail-read") {
-        want(1, 1);
-        notOpen();
-        failRead_.insert(fileName(a[0]));
-    } else if (c == "put") {
-        want(2, 2);
-        putPrivateFile(config_.privDir, a[0], a[1]);
-    } else if (c == "open") {
-        want(0, 0);
-        notOpen();
-        openForm();
-    } else if (c == "answer") {
-        want(1, 1);
-        answers_.push_back({Answer::Text, a[0], cmd.line});
-    } else if (c == "accept" || c == "cancel" || c == "yes" || c == "no") {
-        want(0, 0);
-        auto kind = c == "accept" ? Answer::Accept : c == "cancel" ? Answer::Cancel : c == "yes" ? Answer::Yes : Answer::No;
-        answers_.push_back({kind, "", cmd.line});
-    } else if (c == "browse") {
-        want(1, 1);
-        answers_.push_back({Answer::Browse, a[0], cmd.line});
-    } else if (c == "click" || c == "rclick" || c == "rdouble" || c == "hover" || c == "leave" || c == "key" ||
-               c == "focus") {
-        gesture(cmd);
-    } else if (c == "minimize") {
-        want(0, 0);
-        form();
-        minimizeCommand();
-    } else if (c == "restore") {
-        want(0, 0);
-        if (!form().isMinimized())
-            throw ScenarioError("the bar is not minimized");
-        restoreCommand();
-    } else if (c == "close") {
-        want(0, 0);
-        form();
-        closeCommand();
-    } else if (c == "run") {
-        want(1, 1);
-        std::string error;
-        auto script = platform::loadScript(config_.pluginDir, a[0], error);
-        if (!script)
-            throw ScenarioError("cannot run " + excerpt(a[0]) + ": " + excerpt(error));
-        host::Event::Spec spec;
-        host::Event event(spec, a[0], nullptr);
-        script->run(*this, event);
-    } else if (c == "inspect") {
-        want(2, 2);
-        if (!form_)
-            throw ScenarioError("the bar is not open");
-        int index = resolveObject(a[0]);
-        const auto& obj = form_->object(index);
-        host::PropValue value = obj.getProperty(a[1]);
-        if (std::holds_alternative<std::monostate>(value)) {
-            auto var = document_->variable(obj.fullName(), a[1]);
-            if (!var)
-                throw ScenarioError(obj.fullName() + " has no property " + excerpt(a[1]));
-            value = *var;
+// A whole number within [min, max]; the bounds are part of the command's meaning.
+std::int64_t number(const std::string& s, const char* what, std::int64_t min, std::int64_t max)
+{
+    std::int64_t n = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (p != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        throw ScenarioError(std::string(what) + " is not a whole number: " + excerpt(s));
+    if (ec == std::errc::result_out_of_range || n < min || n > max)
+        throw ScenarioError(std::string(what) + " " + excerpt(s) + " is out of range: " + std::to_string(min) + " to " +
+                            std::to_string(max));
+    return n;
+}
+
+// How many arguments a usage line such as "drive NAME KIND [BYTES]" takes: its words
+// after the first, those in brackets optional.
+constexpr std::pair<std::size_t, std::size_t> argumentCounts(std::string_view usage)
+{
+    std::size_t least = 0, most = 0;
+    bool first = true;
+    for (std::size_t at = 0; at < usage.size();) {
+        if (usage[at] == ' ') {
+            ++at;
+            continue;
         }
-        out_.write(
-            Transcript::line("inspect", {{"obj", obj.fullName()}, {"prop", a[1]}, {"value", toJson(value)}}));
-    } else {
-        throw ScenarioError("unknown command " + excerpt(c));
+        std::size_t end = usage.find(' ', at);
+        if (end == std::string_view::npos)
+            end = usage.size();
+        if (!first) {
+            ++most;
+            least += usage[at] == '[' ? 0 : 1;
+        }
+        first = false;
+        at = end;
     }
+    return {least, most};
+}
+
+}  // namespace
+
+// The scenario commands as the contract lists them, each with when it may come.
+struct SimHost::CommandSpec {
+    enum Phase {
+        Any,
+        BeforeOpen,  // not while the bar is open
+        Open,        // while the bar is open
+        Opened,      // once the bar has been opened, even after it closed
+    };
+    std::string_view usage;
+    Phase phase;
+    void (*run)(SimHost& host, const Command& cmd);
+};
+
+const std::vector<SimHost::CommandSpec>& SimHost::commands()
+{
+    using Spec = CommandSpec;
+    constexpr auto gesture = [](SimHost& h, const Command& c) { h.gesture(c); };
+    static const std::vector<Spec> table = {
+        {"screen H", Spec::BeforeOpen,
+         [](SimHost& h, const Command& c) {
+             // No X screen is taller than its 16-bit coordinates reach.
+             h.screenHeight_ = static_cast<host::LongInt>(number(c.args[0], "screen height", 1, 32767));
+         }},
+        {"drive NAME KIND [BYTES]", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             const auto& a = c.args;
+             static const std::set<std::string> kinds = {"fixed", "remote", "removable", "other"};
+             if (!kinds.count(a[1]))
+                 throw ScenarioError("unknown drive kind " + excerpt(a[1]));
+             std::int64_t bytes =
+                 a.size() > 2 ? number(a[2], "free bytes", 0, std::numeric_limits<std::int64_t>::max()) : 0;
+             h.drives_.push_back({a[0], a[1], bytes});
+         }},
+        {"resources S G U", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             // Percentages, all three checked before any is taken.
+             host::SmallInt read[3];
+             for (std::size_t i = 0; i < 3; ++i)
+                 read[i] = static_cast<host::SmallInt>(number(c.args[i], "free resources", 0, 100));
+             std::copy(read, read + 3, h.resources_);
+         }},
+        {"program WORD", Spec::Any, [](SimHost& h, const Command& c) { h.programs_.insert(c.args[0]); }},
+        {"fail-write FILE", Spec::Any,
+         [](SimHost& h, const Command& c) { h.failWrite_.insert(h.fileName(c.args[0])); }},
+        {"fix-write FILE", Spec::Any, [](SimHost& h, const Command& c) { h.failWrite_.erase(h.fileName(c.args[0])); }},
+        {"fail-read FILE", Spec::BeforeOpen,
+         [](SimHost& h, const Command& c) { h.failRead_.insert(h.fileName(c.args[0])); }},
+        {"put FILE TEXT", Spec::Any,
+         [](SimHost& h, const Command& c) { putPrivateFile(h.config_.privDir, c.args[0], c.args[1]); }},
+        {"open", Spec::BeforeOpen, [](SimHost& h, const Command&) { h.openForm(); }},
+        {"answer TEXT", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             h.answers_.push_back({Answer::Text, c.args[0], c.line});
+         }},
+        {"accept", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             h.answers_.push_back({Answer::Accept, "", c.line});
+         }},
+        {"cancel", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             h.answers_.push_back({Answer::Cancel, "", c.line});
+         }},
+        {"yes", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             h.answers_.push_back({Answer::Yes, "", c.line});
+         }},
+        {"no", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             h.answers_.push_back({Answer::No, "", c.line});
+         }},
+        {"browse PATH", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             h.answers_.push_back({Answer::Browse, c.args[0], c.line});
+         }},
+        {"click OBJ [shift] [ctrl] [alt]", Spec::Open, gesture},
+        {"rclick OBJ [shift] [ctrl] [outside]", Spec::Open, gesture},
+        {"rdouble OBJ", Spec::Open, gesture},
+        {"hover OBJ", Spec::Open, gesture},
+        {"leave OBJ", Spec::Open, gesture},
+        {"key OBJ KEY [shift] [ctrl] [alt]", Spec::Open, gesture},
+        {"focus OBJ", Spec::Open, gesture},
+        {"minimize", Spec::Open, [](SimHost& h, const Command&) { h.minimizeCommand(); }},
+        {"restore", Spec::Open,
+         [](SimHost& h, const Command&) {
+             if (!h.form_->isMinimized())
+                 throw ScenarioError("the bar is not minimized");
+             h.restoreCommand();
+         }},
+        {"close", Spec::Open, [](SimHost& h, const Command&) { h.closeCommand(); }},
+        {"run SCRIPT", Spec::Any,
+         [](SimHost& h, const Command& c) {
+             std::string error;
+             auto script = platform::loadScript(h.config_.pluginDir, c.args[0], error);
+             if (!script)
+                 throw ScenarioError("cannot run " + excerpt(c.args[0]) + ": " + excerpt(error));
+             host::Event::Spec spec;
+             host::Event event(spec, c.args[0], nullptr);
+             script->run(h, event);
+         }},
+        {"inspect OBJ PROP", Spec::Opened, [](SimHost& h, const Command& c) { h.inspect(c.args[0], c.args[1]); }},
+    };
+    return table;
+}
+
+void SimHost::runCommand(const Command& cmd)
+{
+    const auto& table = commands();
+    auto spec = std::find_if(table.begin(), table.end(),
+                             [&](const CommandSpec& s) { return s.usage.substr(0, s.usage.find(' ')) == cmd.name; });
+    if (spec == table.end())
+        throw ScenarioError("unknown command " + excerpt(cmd.name));
+    auto [least, most] = argumentCounts(spec->usage);
+    if (cmd.args.size() < least || cmd.args.size() > most)
+        throw ScenarioError("wrong number of arguments for " + cmd.name + ": " + std::string(spec->usage));
+    const bool open = form_ && !form_->isClosed();
+    if (spec->phase == CommandSpec::BeforeOpen && open)
+        throw ScenarioError(cmd.name + " must come before open");
+    if ((spec->phase == CommandSpec::Open && !open) || (spec->phase == CommandSpec::Opened && !form_))
+        throw ScenarioError("the bar is not open");
+    spec->run(*this, cmd);
+}
+
+void SimHost::inspect(const std::string& name, const std::string& prop)
+{
+    int index = resolveObject(name);
+    const auto& obj = form_->object(index);
+    host::PropValue value = obj.getProperty(prop);
+    if (std::holds_alternative<std::monostate>(value)) {
+        auto var = document_->variable(obj.fullName(), prop);
+        if (!var)
+            throw ScenarioError(obj.fullName() + " has no property " + excerpt(prop));
+        value = *var;
+    }
+    out_.write(Transcript::line("inspect", {{"obj", obj.fullName()}, {"prop", prop}, {"value", toJson(value)}}));
 }
 
 void SimHost::openForm()
@@ -305,15 +364,11 @@ int SimHost::reachable(const std::string& name)
 void SimHost::gesture(const Command& cmd)
 {
     const auto& a = cmd.args;
-    if (a.empty())
-        throw ScenarioError(cmd.name + " needs an object");
-    platform::FormRuntime& f = form();
+    platform::FormRuntime& f = *form_;
     int index = reachable(a[0]);
     host::Event::Spec spec;
     std::size_t first = cmd.name == "key" ? 2 : 1;
     if (cmd.name == "key") {
-        if (a.size() < 2)
-            throw ScenarioError("key needs an object and a key");
         spec.vk = virtualKey(a[1]);
         spec.keyName = a[1];
         if (spec.vk < 0)
@@ -333,8 +388,6 @@ void SimHost::gesture(const Command& cmd)
         else
             throw ScenarioError("unknown word " + excerpt(m) + " for " + cmd.name);
     }
-    if ((cmd.name != "click" && cmd.name != "rclick" && cmd.name != "key") && a.size() > 1)
-        throw ScenarioError(cmd.name + " takes only an object");
 
     if (cmd.name == "focus") {
         const auto cls = f.object(index).cls();
@@ -662,6 +715,8 @@ host::FormHandle* SimHost::attachForm(const String& title)
 {
     return form_ && !form_->isClosed() && form_->title() == title ? form_ : nullptr;
 }
+
+void SimHost::fault(const String& text) { throw std::runtime_error(text); }
 
 // --- what the form reports -----------------------------------------------------------
 

@@ -77,6 +77,8 @@ public:
     void sleep() override;
     host::FormHandle* ownForm() override;
     host::FormHandle* attachForm(const host::String& title) override;
+    // Stops the run: the error line says "the bar failed" and the status is 3.
+    void fault(const host::String& text) override;
 
     // Logs a write of `name`; used by the streams this host hands out.
     void logWrite(const host::String& name, bool ok);
@@ -137,7 +139,10 @@ private:
         std::int64_t bytes = 0;
     };
 
-    void perform(const Command& cmd);
+    struct CommandSpec;
+    static const std::vector<CommandSpec>& commands();
+    void runCommand(const Command& cmd);
+    void inspect(const std::string& name, const std::string& prop);
     const Drive* findDrive(const host::String& name) const;
     void openForm();
     platform::FormRuntime& form();

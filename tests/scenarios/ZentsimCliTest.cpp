@@ -41,6 +41,8 @@ TEST(Zentsim, ExitStatusTellsARunThroughFromUnusedAnswersAndScenarioErrors)
         {"unknown object", "open\nclick ZENTRKEY99\n", 2, "ZENTRKEY99"},
         {"hidden object", "open\nclick XYWH\n", 2, "cannot be reached"},
         {"gesture before open", "click ZENTRKEY1\n", 2, "not open"},
+        {"set-up after open", "open\nscreen 600\n", 2, "screen must come before open"},
+        {"too many words", "open\nhover ZENTRKEY1 shift\n", 2, "arguments for hover: hover OBJ"},
         {"unterminated text", "answer \"abc\n", 2, "unterminated"},
     };
     for (const auto& c : cases) {
