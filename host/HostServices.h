@@ -124,6 +124,10 @@ public:
     virtual void sleep(LongInt ms) = 0;
     virtual void sleep() = 0;
 
+    // A fault of the bar's own, such as an object path its layout lacks: the host says
+    // so where its user or tester sees it, and the bar goes on without that object.
+    virtual void fault(const String& text) = 0;
+
     // The form whose handler is running, and another open form by its title.
     virtual FormHandle* ownForm() = 0;
     virtual FormHandle* attachForm(const String& title) = 0;

@@ -2,45 +2,78 @@
 // file system. Each is bound through the host and does nothing before that.
 #pragma once
 
+#include <stdexcept>
+
 #include "host/HostServices.h"
 
 namespace host {
 
+// An object of the running form, bound by its path. Used unbound (a path the layout
+// lacks), it reports the bar's fault through the host and reads as empty, so a
+// misspelt path is a message rather than a crash.
 class UIObject {
 public:
     UIObject() = default;
     bool attach(HostServices& host, const String& path)
     {
+        host_ = &host;
+        path_ = path;
         FormHandle* form = host.ownForm();
         obj_ = form ? form->find(path) : nullptr;
         return obj_ != nullptr;
     }
     bool isAssigned() const { return obj_ != nullptr; }
 
-    String name() const { return obj_->name(); }
-    String fullName() const { return obj_->fullName(); }
-    PropValue getProperty(const String& prop) const { return obj_->getProperty(prop); }
-    void setProperty(const String& prop, const PropValue& v) { obj_->setProperty(prop, v); }
+    String name() const { return bound("name") ? obj_->name() : String(); }
+    String fullName() const { return bound("fullName") ? obj_->fullName() : String(); }
+    PropValue getProperty(const String& prop) const { return bound(prop) ? obj_->getProperty(prop) : PropValue(); }
+    void setProperty(const String& prop, const PropValue& v)
+    {
+        if (bound(prop))
+            obj_->setProperty(prop, v);
+    }
 
-    bool visible() const { return std::get<bool>(obj_->getProperty("Visible")); }
-    void setVisible(bool on) { obj_->setProperty("Visible", on); }
-    void setColor(const Color& c) { obj_->setProperty("Color", c); }
-    void setFrameColor(const Color& c) { obj_->setProperty("Frame.Color", c); }
-    void setRasterOperation(RasterOperation op) { obj_->setProperty("RasterOperation", op); }
-    void setPicture(const Graphic& g) { obj_->setProperty("value", g); }
-    bool checked() const { return std::get<bool>(obj_->getProperty("value")); }
-    void setChecked(bool on) { obj_->setProperty("value", on); }
-    Rect getPosition() const { return std::get<Rect>(obj_->getProperty("Position")); }
+    bool visible() const { return read<bool>("Visible"); }
+    void setVisible(bool on) { setProperty("Visible", on); }
+    void setColor(const Color& c) { setProperty("Color", c); }
+    void setFrameColor(const Color& c) { setProperty("Frame.Color", c); }
+    void setRasterOperation(RasterOperation op) { setProperty("RasterOperation", op); }
+    void setPicture(const Graphic& g) { setProperty("value", g); }
+    bool checked() const { return read<bool>("value"); }
+    void setChecked(bool on) { setProperty("value", on); }
+    Rect getPosition() const { return read<Rect>("Position"); }
 
     // A contained object, such as a button's NUMBER.
     UIObject child(HostServices& host, const String& name) const
     {
         UIObject c;
-        c.attach(host, obj_->fullName() + "." + name);
+        c.attach(host, (bound(name) ? obj_->fullName() : path_) + "." + name);
         return c;
     }
 
 private:
+    bool bound(const String& what) const
+    {
+        if (obj_)
+            return true;
+        if (!host_)
+            throw std::logic_error("an object was used before it was bound (" + what + ")");
+        host_->fault("no single object named " + path_ + " (" + what + ")");
+        return false;
+    }
+    template <class T>
+    T read(const String& prop) const
+    {
+        PropValue v = getProperty(prop);
+        if (const T* t = std::get_if<T>(&v))
+            return *t;
+        if (obj_)
+            host_->fault(obj_->fullName() + "." + prop + " is not of the kind the bar reads");
+        return T{};
+    }
+
+    HostServices* host_ = nullptr;
+    String path_;
     ObjectHandle* obj_ = nullptr;
 };
 

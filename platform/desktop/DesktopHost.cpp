@@ -255,6 +255,13 @@ void DesktopHost::message(const String& text)
         window_.setStatus(q(text));
 }
 
+// On standard error for whoever runs the host, and on the status line for the user.
+void DesktopHost::fault(const String& text)
+{
+    qWarning().noquote() << "the bar's fault:" << q(text);
+    message("Zentrova: " + text);
+}
+
 void DesktopHost::msgInfo(const String& title, const String& text)
 {
     window_.dialogs().showBox(dialogParent(), DialogKind::Info, q(title), q(text));

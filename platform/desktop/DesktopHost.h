@@ -94,6 +94,7 @@ public:
     void sleep() override;
     host::FormHandle* ownForm() override;
     host::FormHandle* attachForm(const host::String& title) override;
+    void fault(const host::String& text) override;
 
 private:
     QWidget* dialogParent();

@@ -41,6 +41,7 @@ public:
     void sleep() override { unexpected(); }
     host::FormHandle* ownForm() override { unexpected(); }
     host::FormHandle* attachForm(const host::String&) override { unexpected(); }
+    void fault(const host::String&) override { unexpected(); }
 };
 
 }  // namespace zent_test
