@@ -85,6 +85,7 @@ protected:
         fs::create_directories(dir + "/bin");
         fs::copy_file(ZENT_WLTYPE, dir + "/bin/zent_wltype");
         fs::copy_file(ZENT_WLHOLD, dir + "/bin/zent_wlhold");
+        fs::copy_file(ZENT_KEYCLIENT, dir + "/bin/zent_keyclient");
         // withpid FILE CMD...: runs CMD with its pid in FILE (sway's commands take "$" as
         // their own variables).
         std::ofstream(dir + "/bin/withpid") << "#!/bin/sh\necho $$ > \"$1\"; shift; exec \"$@\"\n";
@@ -111,7 +112,8 @@ protected:
     void TearDown() override
     {
         if (skipWhy.empty())
-            inSession("swaymsg '[app_id=foot] kill'; swaymsg '[class=zenthost] kill'; sleep 0.3");
+            inSession("swaymsg '[app_id=foot] kill'; swaymsg '[class=zenthost] kill'; "
+                      "swaymsg '[title=\"Zentrova key client\"] kill'; sleep 0.3");
     }
 
     static std::pair<std::string, int> inSession(const std::string& command)
@@ -127,6 +129,15 @@ protected:
                                                                  file)));
         ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) && focusedApp() == "foot"; }))
             << "foot did not come up with the focus";
+    }
+
+    // An X program under XWayland that writes a line for each key it receives, once it
+    // has the focus (see tests/keys/KeyClient.cpp).
+    void startKeyClient(const std::string& file)
+    {
+        inSession("swaymsg exec " + quote(dir + "/bin/zent_keyclient --take-focus --out " + file));
+        ASSERT_TRUE(waitUntil([&] { return readFile(file).find("focus") != std::string::npos; }))
+            << "the X key client did not come up with the focus";
     }
 
     // The app_id (or X class) of the window sway gives the keyboard focus.
@@ -151,6 +162,7 @@ protected:
     // The host on XWayland with ZENTRKEY1 holding `command` (code "|" text); where its bar is.
     struct Bar {
         int key1x, key1y;  // the middle of ZENTRKEY1 on the screen
+        int x, y;          // its top left corner, where no object is
     };
     Bar startHost(const std::string& command, const std::string& environment = "")
     {
@@ -189,7 +201,7 @@ protected:
             return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + std::strlen(name) + 2));
         };
         // Twips / 15 = pixels.
-        return {field("X") + (150 + 195) / 15, field("Y") + (45 + 187) / 15};
+        return {field("X") + (150 + 195) / 15, field("Y") + (45 + 187) / 15, field("X"), field("Y")};
     }
 
     static void click(int x, int y)
@@ -326,6 +338,79 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, SwayKill, testing::Values(Killed{"Host", true}, Killed{"HeldKey", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A long run stopped by the user: a click on the bar (XWayland sees it, whatever has the
+// focus), or Escape on the seat's own keyboard, which XWayland sees only while an X
+// program has the focus (a native one's keys are its own). Then no key comes any more and
+// nothing is held: the next keys of the seat's keyboard come out unshifted.
+struct Stop {
+    const char* name;
+    bool xProgram;  // the user's program the X key client, else foot
+    bool byKey;     // Escape held through wayvnc, else a click on the bar
+};
+
+class SwayStop : public Sway, public testing::WithParamInterface<Stop> {
+protected:
+    // The text the user's program received: foot's raw bytes, or the key client's lines.
+    std::string received(const std::string& file) const
+    {
+        const std::string raw = readFile(file);
+        if (!GetParam().xProgram)
+            return raw;
+        std::string text;
+        std::istringstream lines(raw);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string what, keysym, mods, hex;
+            if (!(words >> what >> keysym >> mods >> hex) || what != "press" || hex == "-")
+                continue;
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        }
+        return text;
+    }
+};
+
+TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
+{
+    const std::string out = dir + "/files/stop-" + GetParam().name;
+    const Bar bar = startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
+    if (GetParam().xProgram)
+        startKeyClient(out);
+    else
+        startFoot(out);
+    click(bar.key1x, bar.key1y);
+    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; })) << readFile(dir + "/files/host.log");
+    if (GetParam().byKey) {
+        auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " {Escape} 150 2>&1");
+        ASSERT_EQ(status, 0) << log;
+    } else {
+        click(bar.x + 4, bar.y + 4);
+    }
+    const std::string said = GetParam().byKey ? "stopped by a key" : "stopped by a click";
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir + "/files/host.log").find(said) != std::string::npos; }, 3s))
+        << "host log:\n" << readFile(dir + "/files/host.log");
+    std::this_thread::sleep_for(200ms);
+    const std::string atStop = received(out);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(received(out), atStop) << "keys still came after the stop";
+    EXPECT_LT(atStop.size(), 3000u);
+    // (An X program reads the virtual keyboard's keys through a keymap of XWayland's own,
+    // as other symbols, and sees a focus change at the click: only the stop is checked.)
+    if (!GetParam().xProgram) {
+        EXPECT_EQ(atStop.find_first_not_of('A'), std::string::npos);
+        EXPECT_EQ(focusedApp(), "foot");
+    }
+    auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
+    ASSERT_EQ(status, 0) << log;
+    waitUntil([&] { return received(out).size() >= atStop.size() + 4; }, 5s);
+    EXPECT_EQ(received(out).substr(atStop.size()), "abc1") << "the keyboard was left with a key or Shift held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, SwayStop,
+                         testing::Values(Stop{"ClickWithFoot", false, false}, Stop{"ClickWithAnXProgram", true, false},
+                                         Stop{"EscapeWithAnXProgram", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""vnc_keys.py PORT TEXT: types TEXT (printable ASCII) as the seat's own keyboard would,
-through the VNC server of the session (it presses keys on its virtual keyboard), so that
-a test has a key of "the real keyboard" to press."""
+"""vnc_keys.py PORT TEXT [HOLD_MS]: types TEXT (printable ASCII, {Escape} for that key) as
+the seat's own keyboard would, through the VNC server of the session (it presses keys on
+its virtual keyboard), so that a test has a key of "the real keyboard" to press. Each key
+is held HOLD_MS milliseconds (none by default), as a hand holds it."""
+import re
 import socket
 import struct
 import sys
@@ -19,8 +21,9 @@ def recv_exact(s, n):
 
 
 def main():
-    if len(sys.argv) != 3:
-        raise SystemExit("usage: vnc_keys.py PORT TEXT")
+    if len(sys.argv) not in (3, 4):
+        raise SystemExit("usage: vnc_keys.py PORT TEXT [HOLD_MS]")
+    hold = int(sys.argv[3]) / 1000 if len(sys.argv) == 4 else 0
     s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5)
     recv_exact(s, 12)
     s.sendall(b"RFB 003.008\n")
@@ -36,12 +39,16 @@ def main():
     recv_exact(s, 20)
     recv_exact(s, struct.unpack(">I", recv_exact(s, 4))[0])
     shift = 0xFFE1
-    for ch in sys.argv[2]:
-        sym = ord(ch)
+    named = {"Escape": 0xFF1B}
+    for name, ch in re.findall(r"\{(\w+)\}|(.)", sys.argv[2]):
+        if name and name not in named:
+            raise SystemExit("vnc_keys: no key named " + name)
+        sym = named[name] if name else ord(ch)
         shifted = ch.isupper() or ch in '~!@#$%^&*()_+{}|:"<>?'
         keys = [shift, sym] if shifted else [sym]
         for k in keys:
             s.sendall(struct.pack(">BBHI", 4, 1, 0, k))
+        time.sleep(hold)
         for k in reversed(keys):
             s.sendall(struct.pack(">BBHI", 4, 0, 0, k))
         time.sleep(0.02)

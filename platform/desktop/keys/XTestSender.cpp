@@ -6,7 +6,6 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 #include "platform/desktop/keys/TypingPlan.h"
@@ -15,15 +14,10 @@ namespace desktop::keys {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Lent key codes go back to empty once no keys have been sent for this long.
 constexpr int giveBackDelayMs = 1000;
 // How long a person is given to let go of modifiers a real keyboard holds.
 constexpr int heldModifierWaitMs = 1000;
-// How often the keyboard is looked at for a key of the user's while typing: long enough
-// not to slow the typing, short beside the shortest press of a key by hand.
-constexpr std::chrono::milliseconds lookEvery{25};
 
 const char* modifierName(unsigned mask)
 {
@@ -32,7 +26,7 @@ const char* modifierName(unsigned mask)
 
 }  // namespace
 
-XTestSender::XTestSender(std::shared_ptr<XDisplay> x) : x_(std::move(x))
+XTestSender::XTestSender(std::shared_ptr<XDisplay> x) : x_(x), userStop_(std::move(x))
 {
     giveBackTimer_.setSingleShot(true);
     QObject::connect(&giveBackTimer_, &QTimer::timeout, [this] {
@@ -46,22 +40,6 @@ XTestSender::XTestSender(std::shared_ptr<XDisplay> x) : x_(std::move(x))
     Display* dpy = x_->get();
     guard_ = std::make_unique<KeyGuard>(dpy, DisplayString(dpy));
     keymap_ = std::make_unique<XKeymap>(*x_, guard_.get());
-    // Clicks of any pointer, seen as raw events: they stop the typing.
-    int event = 0, error = 0, major = 2, minor = 0;
-    if (XQueryExtension(dpy, "XInputExtension", &xiOpcode_, &event, &error) &&
-        XIQueryVersion(dpy, &major, &minor) == Success) {
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(bits, XI_RawButtonPress);
-        XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
-        XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1);
-    } else {
-        xiOpcode_ = -1;
-    }
-    x_->listen([this](const XEvent& e) {
-        if (sending_ && e.type == GenericEvent && e.xcookie.extension == xiOpcode_ &&
-            e.xcookie.evtype == XI_RawButtonPress)
-            clicked_ = true;
-    });
 }
 
 XTestSender::~XTestSender()
@@ -124,33 +102,20 @@ void XTestSender::releaseUserModifiers(const Wait& wait)
     }
 }
 
-// What is down now, and the clicks so far, are the user's before the typing.
-void XTestSender::startWatching()
-{
-    XQueryKeymap(x_->get(), baseline_);
-    x_->drain();
-    clicked_ = false;
-    lastLook_ = Clock::now();
-}
-
 const char* XTestSender::userInterrupted()
 {
-    if (Clock::now() - lastLook_ < lookEvery)
+    if (!userStop_.due())
         return nullptr;
-    char keys[32] = {};
-    XQueryKeymap(x_->get(), keys);
-    guard_->flushed();
-    x_->drain();
-    lastLook_ = Clock::now();
+    std::vector<unsigned> own;
     for (int bit = 0; bit < 8; ++bit)
-        if (held_ & (1u << bit)) {
-            const unsigned kc = keymap_->modifierKey(bit);
-            keys[kc / 8] &= static_cast<char>(~(1 << (kc % 8)));
-        }
-    for (int i = 0; i < 32; ++i)
-        if (keys[i] & ~baseline_[i])
-            return "a key was pressed on the keyboard";
-    return clicked_ ? "a click" : nullptr;
+        if (held_ & (1u << bit))
+            own.push_back(keymap_->modifierKey(bit));
+    bool looked = false;
+    const char* why = userStop_.check(own, &looked);
+    // The look was a round trip: every key sent before it has reached the server.
+    if (looked)
+        guard_->flushed();
+    return why;
 }
 
 bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
@@ -201,7 +166,7 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
     };
     const Wait pause = wait ? Wait(waitHere) : Wait();
     releaseUserModifiers(pause);
-    startWatching();
+    userStop_.start();
     bool ok = true;
     // Stretches of keys whose lacking characters fit into the key codes there are to lend.
     for (std::size_t i = 0; ok && i < plan.size();) {

@@ -6,13 +6,13 @@
 
 #include <QTimer>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/keys/KeyGuard.h"
 #include "platform/desktop/keys/KeySender.h"
+#include "platform/desktop/keys/UserStop.h"
 #include "platform/desktop/keys/XDisplay.h"
 #include "platform/desktop/keys/XKeymap.h"
 
@@ -38,19 +38,16 @@ private:
     void press(unsigned keycode);
     void flush();
     void releaseUserModifiers(const Wait& wait);
-    void startWatching();
     // Whether the user pressed a key or clicked since the typing began.
     const char* userInterrupted();
 
     std::shared_ptr<XDisplay> x_;
     std::unique_ptr<KeyGuard> guard_;
     std::unique_ptr<XKeymap> keymap_;
+    UserStop userStop_;
     QTimer giveBackTimer_;
     unsigned held_ = 0;
-    bool sending_ = false, waiting_ = false, stopped_ = false, clicked_ = false, saidUnguarded_ = false;
-    int xiOpcode_ = -1;
-    char baseline_[32] = {};
-    std::chrono::steady_clock::time_point lastLook_;
+    bool sending_ = false, waiting_ = false, stopped_ = false, saidUnguarded_ = false;
 };
 
 }  // namespace desktop::keys

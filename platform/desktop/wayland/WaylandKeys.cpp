@@ -3,13 +3,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <QDebug>
+
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "platform/desktop/keys/UserStop.h"
 
 #include "platform/desktop/wayland/VirtualKeymap.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -47,6 +52,8 @@ struct WaylandKeys::Impl {
     std::uint32_t keyDown = 0;     // a key between its press and release
     bool hasKeymap = false;
     bool stopped = false;
+    // Clicks on X windows, and keys while one has the focus, as XWayland sees them.
+    std::unique_ptr<keys::UserStop> userStop;
     const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     xkb_context* xkb = xkb_context_new(
         static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
@@ -85,7 +92,25 @@ struct WaylandKeys::Impl {
             return;
         }
         keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
-        roundTrip();
+        if (!roundTrip())
+            return;
+        const char* x = std::getenv("DISPLAY");
+        auto xDisplay = std::make_shared<keys::XDisplay>(x ? x : "");
+        if (!x || !*x || !xDisplay->connected())
+            qWarning().noquote() << "a click cannot stop the typing:"
+                                 << (x && *x ? xDisplay->whyNot() : std::string("there is no XWayland (DISPLAY is not set)"))
+                                        .c_str();
+        userStop = std::make_unique<keys::UserStop>(std::move(xDisplay));
+    }
+
+    // The modifier keys the virtual keyboard holds, which XWayland sees down.
+    std::vector<unsigned> heldKeys() const
+    {
+        std::vector<unsigned> own;
+        for (const auto& [bit, keycode] : modKeys)
+            if (mods & bit)
+                own.push_back(keycode);
+        return own;
     }
 
     ~Impl()
@@ -142,6 +167,9 @@ struct WaylandKeys::Impl {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch).count());
     }
 
+    static constexpr std::pair<std::uint32_t, std::uint32_t> modKeys[] = {
+        {modShift, shiftKeycode}, {modControl, controlKeycode}, {modAlt, altKeycode}};
+
     std::chrono::steady_clock::time_point sendStart;
     // Sleeps while `sent` strokes are ahead of the rate programs can read them at.
     void pace(std::size_t sent)
@@ -165,8 +193,6 @@ struct WaylandKeys::Impl {
     {
         if (want == mods)
             return;
-        static constexpr std::pair<std::uint32_t, std::uint32_t> modKeys[] = {
-            {modShift, shiftKeycode}, {modControl, controlKeycode}, {modAlt, altKeycode}};
         for (const auto& [bit, keycode] : modKeys)
             if ((want ^ mods) & bit)
                 key(keycode, want & bit ? pressed : released);
@@ -246,6 +272,8 @@ bool WaylandKeys::send(const std::vector<platform::KeyStroke>& strokes, int paus
     if (!batches)
         return failed(planWhy + "; no key was sent");
     d.stopped = false;
+    if (d.userStop)
+        d.userStop->start();
     d.sendStart = std::chrono::steady_clock::now();
     std::size_t sent = 0;
     for (const VirtualBatch& batch : *batches) {
@@ -264,9 +292,14 @@ bool WaylandKeys::send(const std::vector<platform::KeyStroke>& strokes, int paus
             }
             if (wait && (pauseMs > 0 || sent % strokesPerYield == 0))
                 wait(pauseMs);
-            if (d.stopped)
-                return failed("stopped after " + std::to_string(sent) + " of " + std::to_string(strokes.size()) +
-                              " keys");
+            const char* user = d.stopped ? "the host" : d.userStop && d.userStop->due() ? d.userStop->check(d.heldKeys()) : nullptr;
+            if (user) {
+                d.stopped = true;
+                d.releaseAll();
+                d.roundTrip();
+                return failed("the typing was stopped by " + std::string(user) + " after " + std::to_string(sent) +
+                              " of " + std::to_string(strokes.size()) + " keys");
+            }
         }
     }
     d.releaseAll();
