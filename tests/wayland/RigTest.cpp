@@ -383,7 +383,7 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     click(bar.key1x, bar.key1y);
     ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; })) << readFile(dir + "/files/host.log");
     if (GetParam().byKey) {
-        auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " {Escape} 150 2>&1");
+        auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " {Escape} 300 2>&1");
         ASSERT_EQ(status, 0) << log;
     } else {
         click(bar.x + 4, bar.y + 4);
