@@ -43,8 +43,8 @@ mkdir "$priv"
 host_pid=$!
 
 bar=""
-for _ in $(seq 100); do
-  bar=$(xdotool search --name '^Zentrova$' 2>/dev/null | head -1 || true)
+for _ in $(seq 300); do
+  bar=$(xdotool search --onlyvisible --name '^Zentrova$' 2>/dev/null | head -1 || true)
   [ -n "$bar" ] && break
   sleep 0.1
 done
@@ -57,7 +57,7 @@ top() {
 # The window's top once it has settled at `want`, or whatever it shows after a while.
 top_when() {
   local y
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     y=$(top)
     [ "$y" = "$1" ] && break
     sleep 0.1

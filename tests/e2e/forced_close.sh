@@ -42,10 +42,11 @@ fail() {
   echo "-- Zentrova.ini:"; cat "$priv/Zentrova.ini" 2>/dev/null || true
   exit 1
 }
+# A window by its title once it is on the screen; generous, for a loaded machine.
 window() {
   local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
+  for _ in $(seq 300); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$w" ] && break
     sleep 0.1
   done
@@ -62,12 +63,12 @@ ask_message() {
 
 bar=$(window '^Zentrova$')
 [ -n "$bar" ] || fail "the bar's window did not appear"
-sleep 0.3
 marker="kept-after-$case"
 ask_message 1
 xdotool key ctrl+a type "$marker"
 xdotool key Return
-for _ in $(seq 50); do xdotool search --name '^Message\.\.$' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 300); do xdotool search --name '^Message\.\.$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --name '^Message\.\.$' >/dev/null 2>&1 && fail "the message dialog did not close on Return"
 grep -q "$marker" "$priv/Zentrova.ini" && fail "the change was written before the host was made to end"
 
 want_status=0
@@ -90,7 +91,7 @@ case $case in
 esac
 
 status=0
-for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$host_pid" 2>/dev/null && fail "the host is still running"
 wait "$host_pid" || status=$?
 host_pid=""

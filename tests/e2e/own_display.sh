@@ -1,11 +1,34 @@
 # Sourced by the end-to-end tests: own_display WORK starts an X server of our own on
 # whatever display number is free, sets xvfb_pid and exports DISPLAY for Qt's X11.
+# X servers starting at the same moment (other tests', sway's XWayland) can contend for
+# one number, and the loser goes away after naming it: the server is only taken once it
+# answers and is still ours, else a new one is started. Its log is WORK/xvfb.log.
+# (-noreset: our own check must not leave it resetting as the program connects.)
 own_display() {
-  exec 3>"$1/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.05; done
-  exec 3>&-
-  export DISPLAY=":$(cat "$1/display")"
-  unset QT_QPA_PLATFORM
+  local attempt display
+  for attempt in 1 2 3 4 5; do
+    : >"$1/display"
+    exec 3>"$1/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >>"$1/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 600); do
+      [ -s "$1/display" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    display=":$(tr -d '\n' <"$1/display")"
+    if [ "$display" != ":" ] && DISPLAY=$display xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null; then
+      export DISPLAY=$display
+      unset QT_QPA_PLATFORM
+      return 0
+    fi
+    echo "attempt $attempt: no server of our own on '$display'" >>"$1/xvfb.log"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  done
+  xvfb_pid=""
+  echo "FAILED: Xvfb did not give us a display of our own:"
+  cat "$1/xvfb.log"
+  exit 1
 }

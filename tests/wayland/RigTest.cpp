@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,8 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+// Generous: a loaded machine starts sway's clients slowly; a passing wait ends at once.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -220,9 +222,12 @@ protected:
         return at == std::string::npos ? "" : config.substr(at + 17, config.find('\n', at) - at - 17);
     }
 
+    // What `file` holds once `size` bytes are in, or at the deadline. A loaded machine's
+    // foot takes its time over thousands of keys and glyphs, so the deadline is generous;
+    // a moment more shows any key that comes too many.
     static std::string typedInto(const std::string& file, std::size_t size)
     {
-        waitUntil([&] { return readFile(file).size() >= size; }, 5s);
+        waitUntil([&] { return readFile(file).size() >= size; }, 60s);
         std::this_thread::sleep_for(200ms);
         return readFile(file);
     }
@@ -271,7 +276,7 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
     const std::string got = typedInto(out, text.size());
     const auto differ = std::mismatch(got.begin(), got.end(), text.begin(), text.end());
     EXPECT_TRUE(got == text) << got.size() << " of " << text.size() << " bytes, the first difference at byte "
-                         << (differ.first - got.begin());
+                             << (differ.first - got.begin()) << "; the focus is on \"" << focusedApp() << "\"";
 }
 
 // The bar's own windows on XWayland, clicked through sway's seat: the click types into
@@ -327,8 +332,13 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
     const std::string pid = readFile(GetParam().host ? dir + "/files/host.pid" : pidFile);
     ASSERT_FALSE(pid.empty());
     ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
-    std::this_thread::sleep_for(200ms);
-    const std::size_t atKill = readFile(out).size();
+    // The keys already on their way come in first: the file stands still for a while.
+    std::size_t atKill = readFile(out).size();
+    waitUntil([&] {
+        std::this_thread::sleep_for(500ms);
+        const std::size_t now = readFile(out).size();
+        return std::exchange(atKill, now) == now;
+    });
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(readFile(out).size(), atKill) << "a key kept repeating after the kill";
     auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
