@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,22 @@ public:
     virtual ~HandlerTable() = default;
     virtual void on(const String& path, EventKind kind, Handler handler) = 0;
 };
+
+// One event of an object and the member function of its class that handles it.
+template <class T>
+struct Binding {
+    EventKind kind;
+    void (T::*handler)(Event&);
+};
+
+// Binds each event of the object at `path` to its handler on `object`, as one list kept
+// beside the class.
+template <class T>
+void bind(HandlerTable& handlers, const String& path, T& object, std::initializer_list<Binding<T>> bindings)
+{
+    for (const Binding<T>& b : bindings)
+        handlers.on(path, b.kind, [&object, handler = b.handler](Event& e) { (object.*handler)(e); });
+}
 
 class FormDocument {
 public:

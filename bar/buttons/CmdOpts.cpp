@@ -33,7 +33,7 @@ const CommandOption* firstChosen(host::HostServices& host)
 
 void CmdOpts::bind(host::HandlerTable& handlers)
 {
-    handlers.on("CMDPAGE.CMDBOX.CMDOPTS", host::EventKind::newValue, [this](host::Event& e) { newValue(e); });
+    host::bind(handlers, "CMDPAGE.CMDBOX.CMDOPTS", *this, {{host::EventKind::newValue, &CmdOpts::newValue}});
 }
 
 // The start-up value arrives once every open handler has run: only then can the bar

@@ -13,9 +13,10 @@ constexpr const char* doitBoxPath = "CMDPAGE.CMDBOX.DOITBOX";
 
 void Doit::bind(host::HandlerTable& handlers)
 {
-    handlers.on(doitPath, host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
-    handlers.on(doitPath, host::EventKind::setFocus, [this](host::Event& e) { setFocus(e); });
-    handlers.on(doitPath, host::EventKind::removeFocus, [this](host::Event& e) { removeFocus(e); });
+    host::bind(handlers, doitPath, *this,
+               {{host::EventKind::pushButton, &Doit::pushButton},
+                {host::EventKind::setFocus, &Doit::setFocus},
+                {host::EventKind::removeFocus, &Doit::removeFocus}});
 }
 
 // The page is left with no option chosen and the focus on MENU, so the next visit

@@ -12,9 +12,10 @@ constexpr const char* dontBoxPath = "CMDPAGE.CMDBOX.DONTBOX";
 
 void Dont::bind(host::HandlerTable& handlers)
 {
-    handlers.on(dontPath, host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
-    handlers.on(dontPath, host::EventKind::arrive, [this](host::Event& e) { arrive(e); });
-    handlers.on(dontPath, host::EventKind::depart, [this](host::Event& e) { depart(e); });
+    host::bind(handlers, dontPath, *this,
+               {{host::EventKind::pushButton, &Dont::pushButton},
+                {host::EventKind::arrive, &Dont::arrive},
+                {host::EventKind::depart, &Dont::depart}});
 }
 
 // Nothing is stored and hot keeps its button; only the choice is taken back.

@@ -28,9 +28,10 @@ constexpr const char* programAndKeys = "]";
 
 void Tools::bind(host::HandlerTable& handlers)
 {
-    handlers.on("BARPAGE.TOOLS", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
-    handlers.on("BARPAGE.TOOLS", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
-    handlers.on("BARPAGE.TOOLS", host::EventKind::mouseClick, [this](host::Event& e) { mouseClick(e); });
+    host::bind(handlers, "BARPAGE.TOOLS", *this,
+               {{host::EventKind::mouseEnter, &Tools::mouseEnter},
+                {host::EventKind::mouseExit, &Tools::mouseExit},
+                {host::EventKind::mouseClick, &Tools::mouseClick}});
 }
 
 void Tools::mouseEnter(host::Event& event)

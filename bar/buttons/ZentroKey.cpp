@@ -12,12 +12,13 @@ constexpr const char* firstCommandOption = "CMDPAGE.CMDBOX.CMDOPTS.MENU";
 
 void ZentroKey::bind(host::HandlerTable& handlers, const host::String& name)
 {
-    handlers.on(name, host::EventKind::open, [this](host::Event& e) { open(e); });
-    handlers.on(name, host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
-    handlers.on(name, host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
-    handlers.on(name, host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
-    handlers.on(name, host::EventKind::mouseRightDown, [this](host::Event& e) { mouseRightDown(e); });
-    handlers.on(name, host::EventKind::mouseRightUp, [this](host::Event& e) { mouseRightUp(e); });
+    host::bind(handlers, name, *this,
+               {{host::EventKind::open, &ZentroKey::open},
+                {host::EventKind::pushButton, &ZentroKey::pushButton},
+                {host::EventKind::mouseEnter, &ZentroKey::mouseEnter},
+                {host::EventKind::mouseExit, &ZentroKey::mouseExit},
+                {host::EventKind::mouseRightDown, &ZentroKey::mouseRightDown},
+                {host::EventKind::mouseRightUp, &ZentroKey::mouseRightUp}});
 }
 
 // The number is the text after the eight letters of "ZENTRKEY".

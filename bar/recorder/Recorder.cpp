@@ -20,12 +20,13 @@ constexpr const char* editKeysTitle = "Edit sendKeys string:";
 void Recorder::bind(host::HandlerTable& handlers, BarPage& page)
 {
     page_ = &page;
-    handlers.on("RECORDER", host::EventKind::open, [this](host::Event& e) { open(e); });
-    handlers.on("RECORDER", host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
-    handlers.on("RECORDER", host::EventKind::mouseRightDown, [this](host::Event& e) { mouseRightDown(e); });
-    handlers.on("RECORDER", host::EventKind::mouseRightUp, [this](host::Event& e) { mouseRightUp(e); });
-    handlers.on("RECORDER", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
-    handlers.on("RECORDER", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+    host::bind(handlers, "RECORDER", *this,
+               {{host::EventKind::open, &Recorder::open},
+                {host::EventKind::pushButton, &Recorder::pushButton},
+                {host::EventKind::mouseRightDown, &Recorder::mouseRightDown},
+                {host::EventKind::mouseRightUp, &Recorder::mouseRightUp},
+                {host::EventKind::mouseEnter, &Recorder::mouseEnter},
+                {host::EventKind::mouseExit, &Recorder::mouseExit}});
 }
 
 void Recorder::open(host::Event& event)

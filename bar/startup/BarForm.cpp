@@ -6,9 +6,10 @@ namespace bar {
 
 void BarForm::bind(host::HandlerTable& handlers)
 {
-    handlers.on("BARFORM", host::EventKind::menuAction, [this](host::Event& e) { menuAction(e); });
-    handlers.on("BARFORM", host::EventKind::keyPhysical, [this](host::Event& e) { keyPhysical(e); });
-    handlers.on("BARFORM", host::EventKind::mouseRightDouble, [this](host::Event& e) { mouseRightDouble(e); });
+    host::bind(handlers, "BARFORM", *this,
+               {{host::EventKind::menuAction, &BarForm::menuAction},
+                {host::EventKind::keyPhysical, &BarForm::keyPhysical},
+                {host::EventKind::mouseRightDouble, &BarForm::mouseRightDouble}});
 }
 
 void BarForm::placeBar()

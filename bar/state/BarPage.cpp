@@ -12,8 +12,9 @@ constexpr const char* emptyMarker = "blank";
 
 void BarPage::bind(host::HandlerTable& handlers)
 {
-    handlers.on("BARPAGE", host::EventKind::open, [this](host::Event& e) { open(e); });
-    handlers.on("BARPAGE", host::EventKind::mouseRightDouble, [this](host::Event& e) { mouseRightDouble(e); });
+    host::bind(
+        handlers, "BARPAGE", *this,
+        {{host::EventKind::open, &BarPage::open}, {host::EventKind::mouseRightDouble, &BarPage::mouseRightDouble}});
 }
 
 host::UIObject BarPage::saveIndicator()

@@ -51,11 +51,12 @@ const HelpPage warning = {"WARNING!",
 
 void Info::bind(host::HandlerTable& handlers)
 {
-    handlers.on("INFO", host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
-    handlers.on("INFO", host::EventKind::mouseRightDown, [this](host::Event& e) { mouseRightDown(e); });
-    handlers.on("INFO", host::EventKind::mouseRightUp, [this](host::Event& e) { mouseRightUp(e); });
-    handlers.on("INFO", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
-    handlers.on("INFO", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+    host::bind(handlers, "INFO", *this,
+               {{host::EventKind::pushButton, &Info::pushButton},
+                {host::EventKind::mouseRightDown, &Info::mouseRightDown},
+                {host::EventKind::mouseRightUp, &Info::mouseRightUp},
+                {host::EventKind::mouseEnter, &Info::mouseEnter},
+                {host::EventKind::mouseExit, &Info::mouseExit}});
 }
 
 void Info::pushButton(host::Event& event)

@@ -13,9 +13,10 @@ constexpr const char* hint = "Save changes / Reduce Zentrova to an icon";
 
 void MinimBtn::bind(host::HandlerTable& handlers)
 {
-    handlers.on("MINIMBTN", host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
-    handlers.on("MINIMBTN", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
-    handlers.on("MINIMBTN", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+    host::bind(handlers, "MINIMBTN", *this,
+               {{host::EventKind::pushButton, &MinimBtn::pushButton},
+                {host::EventKind::mouseEnter, &MinimBtn::mouseEnter},
+                {host::EventKind::mouseExit, &MinimBtn::mouseExit}});
 }
 
 // With something unsaved a press saves; only a press with nothing unsaved

@@ -11,10 +11,11 @@ constexpr const char* newTopTitle = "Set new y coord for Bar";
 
 void Mover::bind(host::HandlerTable& handlers)
 {
-    handlers.on("MOVER", host::EventKind::mouseClick, [this](host::Event& e) { mouseClick(e); });
-    handlers.on("MOVER", host::EventKind::mouseRightUp, [this](host::Event& e) { mouseRightUp(e); });
-    handlers.on("MOVER", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
-    handlers.on("MOVER", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+    host::bind(handlers, "MOVER", *this,
+               {{host::EventKind::mouseClick, &Mover::mouseClick},
+                {host::EventKind::mouseRightUp, &Mover::mouseRightUp},
+                {host::EventKind::mouseEnter, &Mover::mouseEnter},
+                {host::EventKind::mouseExit, &Mover::mouseExit}});
 }
 
 // Below the SpeedBar, covering it, above the status line, and round again; Shift

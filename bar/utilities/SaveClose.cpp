@@ -15,10 +15,11 @@ constexpr const char* hint = "Close Zentrova";
 
 void SaveClose::bind(host::HandlerTable& handlers)
 {
-    handlers.on("SAVECLOSE", host::EventKind::mouseClick, [this](host::Event& e) { mouseClick(e); });
-    handlers.on("SAVECLOSE", host::EventKind::close, [this](host::Event& e) { close(e); });
-    handlers.on("SAVECLOSE", host::EventKind::mouseEnter, [this](host::Event& e) { mouseEnter(e); });
-    handlers.on("SAVECLOSE", host::EventKind::mouseExit, [this](host::Event& e) { mouseExit(e); });
+    host::bind(handlers, "SAVECLOSE", *this,
+               {{host::EventKind::mouseClick, &SaveClose::mouseClick},
+                {host::EventKind::close, &SaveClose::close},
+                {host::EventKind::mouseEnter, &SaveClose::mouseEnter},
+                {host::EventKind::mouseExit, &SaveClose::mouseExit}});
 }
 
 // A bitmap, not a button: the pressed look is drawn by hand. The click writes

@@ -15,9 +15,9 @@ std::vector<host::LongInt> coords(const host::Rect& r) { return {r.x, r.y, r.w, 
 
 void Xywh::bind(host::HandlerTable& handlers)
 {
-    handlers.on("CMDPAGE.XYWH", host::EventKind::pushButton, [this](host::Event& e) { pushButton(e); });
+    host::bind(handlers, "CMDPAGE.XYWH", *this, {{host::EventKind::pushButton, &Xywh::pushButton}});
     // DOIT's right double-click belongs to this tool, not to the accept button.
-    handlers.on("CMDPAGE.CMDBOX.DOITBOX.DOIT", host::EventKind::mouseRightDouble, [this](host::Event& e) { reveal(e); });
+    host::bind(handlers, "CMDPAGE.CMDBOX.DOITBOX.DOIT", *this, {{host::EventKind::mouseRightDouble, &Xywh::reveal}});
 }
 
 // The right double-click does not press DOIT.
