@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # clang-tidy (.clang-tidy) over the sources of compile_commands.json; fails on any finding.
 #   scripts/tidy.sh [BUILD_DIR] [FILE...]   # default build/, every compiled file of the tree
-# The build folder is configured with the default preset when it has no compile_commands.json;
-# Qt's generated sources (moc, autogen) are left out.
+# A build folder without compile_commands.json is configured with the default preset and
+# built first (the files include moc's output); Qt's generated sources are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -10,12 +10,12 @@ shift $(($# > 0 ? 1 : 0))
 scripts/install-packages.sh clang-tidy jq >/dev/null
 if [ ! -f "$build/compile_commands.json" ]; then
   cmake --preset default -B "$build" >/dev/null
+  cmake --build "$build" -j"$(nproc)"
 fi
-# moc's and uic's headers must exist for the files that include them.
-cmake --build "$build" -j"$(nproc)" --target all_autogen 2>/dev/null || true
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(jq -r '.[].file' "$build/compile_commands.json" | grep -v -e '_autogen/' -e "^$PWD/$build/" |
     sort -u)
 fi
-printf '%s\0' "${files[@]}" | xargs -0 -r -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*'
+printf '%s\0' "${files[@]}" | xargs -0 -r -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+  2> >(grep -v ' warnings\? generated\.$' >&2)

@@ -91,7 +91,7 @@ bool& stuckDialog()
 
 // Answers the next dialog that comes up, once. A dialog that will not take its answer
 // is closed after a while, so that a fault shows as an error and not as a hang.
-void answerNext(Dialogs& dialogs, std::function<void(QDialog&, DialogKind)> answer)
+void answerNext(Dialogs& dialogs, const std::function<void(QDialog&, DialogKind)>& answer)
 {
     dialogs.setHook([&dialogs, answer](QDialog& d, DialogKind k) {
         auto once = answer;
