@@ -1,6 +1,7 @@
 #include "bar/Bar.h"
 
 #include "bar/layout/BarLayout.h"
+#include "bar/layout/Names.h"
 
 namespace bar {
 
@@ -37,20 +38,20 @@ void Bar::bind(host::HandlerTable& handlers)
     info.bind(handlers);
     xywh.bind(handlers);
     for (std::size_t i = 0; i < keys.size(); ++i)
-        keys[i]->bind(handlers, "ZENTRKEY" + std::to_string(i + 1));
+        keys[i]->bind(handlers, names::keyPrefix + std::to_string(i + 1));
 }
 
 std::optional<host::PropValue> Bar::variable(const host::String& path, const host::String& name) const
 {
-    if (path == "BARFORM")
+    if (path == names::form)
         return form.variable(name);
-    if (path == "BARPAGE")
+    if (path == names::barPage)
         return page.variable(name);
-    if (path == "RECORDER" || path == "BARPAGE.RECORDER")
+    if (path == "RECORDER" || path == names::recorder)
         return recorder.variable(name);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        host::String key = "ZENTRKEY" + std::to_string(i + 1);
-        if (path == key || path == "BARPAGE." + key)
+        host::String key = names::keyPrefix + std::to_string(i + 1);
+        if (path == key || path == names::key(static_cast<int>(i) + 1))
             return keys[i]->variable(name);
     }
     return std::nullopt;
@@ -62,6 +63,25 @@ void ZentForm::bind(host::HostServices& host, host::HandlerTable& handlers)
 {
     bar_ = std::make_unique<Bar>(host);
     bar_->bind(handlers);
+}
+
+std::vector<host::String> ZentForm::objectPaths() const
+{
+    std::vector<host::String> paths = {
+        names::barPage,  names::recorder, names::recorderGraphic, names::saveClose, names::tools,
+        names::minimBtn, names::minChar,  names::mover,           names::info,      names::infoGraphic,
+        names::xywh,     names::cmdOpts,  names::doitBox,         names::doit,      names::dontBox,
+        names::dont,
+    };
+    for (int n = 1; n <= names::keyCount; ++n)
+        for (const host::String& path :
+             {names::key(n), names::key(n) + "." + names::number, names::key(n) + "." + names::userPic})
+            paths.push_back(path);
+    for (const CommandOption& o : commandOptions) {
+        paths.push_back(o.path);
+        paths.push_back(o.path + std::string(".") + names::optionLabel);
+    }
+    return paths;
 }
 
 std::optional<host::PropValue> ZentForm::variable(const host::String& path, const host::String& name) const

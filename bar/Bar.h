@@ -9,6 +9,7 @@
 #include "bar/buttons/Dont.h"
 #include "bar/buttons/Tools.h"
 #include "bar/buttons/ZentroKey.h"
+#include "bar/layout/Names.h"
 #include "bar/recorder/Recorder.h"
 #include "bar/startup/BarForm.h"
 #include "bar/state/BarPage.h"
@@ -38,7 +39,7 @@ public:
     Mover mover;
     Info info;
     Xywh xywh;
-    std::array<std::unique_ptr<ZentroKey>, 16> keys;
+    std::array<std::unique_ptr<ZentroKey>, names::keyCount> keys;
 };
 
 // The form document that the host opens.
@@ -46,6 +47,7 @@ class ZentForm : public host::FormDocument {
 public:
     const host::Layout& layout() const override;
     void bind(host::HostServices& host, host::HandlerTable& handlers) override;
+    std::vector<host::String> objectPaths() const override;
     std::optional<host::PropValue> variable(const host::String& path, const host::String& name) const override;
     // The bar of the last opening, for tests that drive it directly.
     Bar* bar() const { return bar_.get(); }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/Events.h"
 #include "host/HostServices.h"
@@ -43,6 +44,9 @@ public:
     virtual const Layout& layout() const = 0;
     // Creates the form's behaviour for one opening of the form.
     virtual void bind(HostServices& host, HandlerTable& handlers) = 0;
+    // Every object path the form's code reaches beyond its handlers; the host refuses to
+    // bind a form whose layout lacks one.
+    virtual std::vector<String> objectPaths() const { return {}; }
     // A variable of an object, by name, for inspection (tests and diagnostics).
     virtual std::optional<PropValue> variable(const String& path, const String& name) const = 0;
 };

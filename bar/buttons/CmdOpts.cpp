@@ -1,12 +1,12 @@
 #include "bar/buttons/CmdOpts.h"
 
+#include "bar/layout/Names.h"
 #include "bar/startup/BarForm.h"
 #include "host/Objects.h"
 
 namespace bar {
 
 namespace {
-constexpr const char* doitPath = "CMDPAGE.CMDBOX.DOITBOX.DOIT";
 
 struct Option {
     host::UIObject option, label;
@@ -16,7 +16,7 @@ Option option(host::HostServices& host, const CommandOption& o)
 {
     Option found;
     if (found.option.attach(host, o.path))
-        found.label = found.option.child(host, "TXT");
+        found.label = found.option.child(host, names::optionLabel);
     return found;
 }
 
@@ -33,7 +33,7 @@ const CommandOption* firstChosen(host::HostServices& host)
 
 void CmdOpts::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "CMDPAGE.CMDBOX.CMDOPTS", *this, {{host::EventKind::newValue, &CmdOpts::newValue}});
+    host::bind(handlers, names::cmdOpts, *this, {{host::EventKind::newValue, &CmdOpts::newValue}});
 }
 
 // The start-up value arrives once every open handler has run: only then can the bar
@@ -49,7 +49,7 @@ void CmdOpts::newValue(host::Event& event)
         for (const CommandOption& o : commandOptions)
             option(host_, o).label.setColor(&o == chosen ? host::colors::Green : host::colors::Gray);
     }
-    form_.f->moveTo(doitPath);
+    form_.f->moveTo(names::doit);
 }
 
 std::optional<host::String> CmdOpts::clearChoice(host::HostServices& host)

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "bar/layout/Names.h"
 #include "host/Document.h"
 
 namespace bar {
@@ -16,10 +17,10 @@ struct CommandOption {
     const char* code;
 };
 inline constexpr std::array<CommandOption, 4> commandOptions{{
-    {"CMDPAGE.CMDBOX.CMDOPTS.MENU", "M"},
-    {"CMDPAGE.CMDBOX.CMDOPTS.EXEC", "E"},
-    {"CMDPAGE.CMDBOX.CMDOPTS.SEND", "S"},
-    {"CMDPAGE.CMDBOX.CMDOPTS.PLAY", "P"},
+    {names::menuOption, "M"},
+    {names::execOption, "E"},
+    {names::sendOption, "S"},
+    {names::playOption, "P"},
 }};
 
 class CmdOpts {

@@ -1,19 +1,15 @@
 #include "bar/buttons/Doit.h"
 
 #include "bar/buttons/CmdOpts.h"
+#include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
 #include "host/Objects.h"
 
 namespace bar {
 
-namespace {
-constexpr const char* doitPath = "CMDPAGE.CMDBOX.DOITBOX.DOIT";
-constexpr const char* doitBoxPath = "CMDPAGE.CMDBOX.DOITBOX";
-}  // namespace
-
 void Doit::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, doitPath, *this,
+    host::bind(handlers, names::doit, *this,
                {{host::EventKind::pushButton, &Doit::pushButton},
                 {host::EventKind::setFocus, &Doit::setFocus},
                 {host::EventKind::removeFocus, &Doit::removeFocus}});
@@ -30,7 +26,7 @@ void Doit::pushButton(host::Event& event)
     host::Form form;
     if (form.attach(host_)) {
         form->moveTo(commandOptions[0].path);
-        form->moveTo("BARPAGE");
+        form->moveTo(names::barPage);
     }
     page_.setCmd(opt);
 }
@@ -42,7 +38,7 @@ void Doit::removeFocus(host::Event&) { frame(host::colors::White); }
 void Doit::frame(const host::Color& color)
 {
     host::UIObject box;
-    if (box.attach(host_, doitBoxPath))
+    if (box.attach(host_, names::doitBox))
         box.setFrameColor(color);
 }
 

@@ -1,18 +1,14 @@
 #include "bar/buttons/Dont.h"
 
 #include "bar/buttons/CmdOpts.h"
+#include "bar/layout/Names.h"
 #include "host/Objects.h"
 
 namespace bar {
 
-namespace {
-constexpr const char* dontPath = "CMDPAGE.CMDBOX.DONTBOX.DONT";
-constexpr const char* dontBoxPath = "CMDPAGE.CMDBOX.DONTBOX";
-}  // namespace
-
 void Dont::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, dontPath, *this,
+    host::bind(handlers, names::dont, *this,
                {{host::EventKind::pushButton, &Dont::pushButton},
                 {host::EventKind::arrive, &Dont::arrive},
                 {host::EventKind::depart, &Dont::depart}});
@@ -28,7 +24,7 @@ void Dont::pushButton(host::Event& event)
         return;
     form->delayScreenUpdates(true);
     CmdOpts::clearChoice(host_);
-    form->moveTo("BARPAGE");
+    form->moveTo(names::barPage);
     form->delayScreenUpdates(false);
 }
 
@@ -39,7 +35,7 @@ void Dont::depart(host::Event&) { frame(host::colors::White); }
 void Dont::frame(const host::Color& color)
 {
     host::UIObject box;
-    if (box.attach(host_, dontBoxPath))
+    if (box.attach(host_, names::dontBox))
         box.setFrameColor(color);
 }
 

@@ -1,5 +1,6 @@
 // A ZentroKey's picture and its status-line message.
 #include "bar/buttons/StorableText.h"
+#include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
 
 namespace bar {
@@ -38,11 +39,11 @@ void BarPage::setPic(host::SmallInt n)
     }
     if (!storable(host_, path))
         return;
-    host::UIObject userpic = bttnobj.child(host_, "USERPIC");
+    host::UIObject userpic = bttnobj.child(host_, names::userPic);
     userpic.setVisible(true);
     userpic.setPicture(sesspic);
     bttnpic.set(n, path);
-    bttnobj.child(host_, "NUMBER").setVisible(false);
+    bttnobj.child(host_, names::number).setVisible(false);
     recordButtonChange();
 }
 

@@ -1,6 +1,7 @@
 #include "bar/buttons/Tools.h"
 
 #include "bar/buttons/StorableText.h"
+#include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
 #include "host/Objects.h"
 
@@ -28,7 +29,7 @@ constexpr const char* programAndKeys = "]";
 
 void Tools::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "BARPAGE.TOOLS", *this,
+    host::bind(handlers, names::tools, *this,
                {{host::EventKind::mouseEnter, &Tools::mouseEnter},
                 {host::EventKind::mouseExit, &Tools::mouseExit},
                 {host::EventKind::mouseClick, &Tools::mouseClick}});
@@ -88,8 +89,8 @@ void Tools::ClearBtn()
             p.bttncmd.set(n, "");
             p.bttnpic.set(n, "");
             p.bttnobj.attach(host_, p.objname[n]);
-            p.bttnobj.child(host_, "NUMBER").setVisible(true);
-            p.bttnobj.child(host_, "USERPIC").setVisible(false);
+            p.bttnobj.child(host_, names::number).setVisible(true);
+            p.bttnobj.child(host_, names::userPic).setVisible(false);
             p.bttnmsg.set(n, "");
             p.recordButtonChange();
             host_.message(clearedBefore + number + clearedAfter);

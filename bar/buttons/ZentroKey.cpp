@@ -1,5 +1,7 @@
 #include "bar/buttons/ZentroKey.h"
 
+#include "bar/buttons/CmdOpts.h"
+#include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
 #include "bar/state/Variables.h"
 
@@ -7,7 +9,6 @@ namespace bar {
 
 namespace {
 constexpr const char* notProgrammed = "This button not programmed for commands";
-constexpr const char* firstCommandOption = "CMDPAGE.CMDBOX.CMDOPTS.MENU";
 }  // namespace
 
 void ZentroKey::bind(host::HandlerTable& handlers, const host::String& name)
@@ -73,7 +74,7 @@ void ZentroKey::mouseRightUp(host::Event& event)
         page_.hot = n;
         host::Form form;
         if (form.attach(host_))
-            form->moveTo(firstCommandOption);
+            form->moveTo(commandOptions[0].path);
     } else if (page_.shiftkey && !page_.ctrlkey) {
         page_.setMsg(n);
     }
@@ -83,8 +84,8 @@ host::UIObject ZentroKey::visiblePicture() const
 {
     host::UIObject self;
     self.attach(host_, page_.objname[n]);
-    host::UIObject number = self.child(host_, "NUMBER");
-    return number.visible() ? number : self.child(host_, "USERPIC");
+    host::UIObject number = self.child(host_, names::number);
+    return number.visible() ? number : self.child(host_, names::userPic);
 }
 
 std::optional<host::PropValue> ZentroKey::variable(const host::String& name) const

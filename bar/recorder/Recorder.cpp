@@ -1,6 +1,7 @@
 #include "bar/recorder/Recorder.h"
 
 #include "bar/buttons/StorableText.h"
+#include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
 #include "bar/state/Variables.h"
 
@@ -20,7 +21,7 @@ constexpr const char* editKeysTitle = "Edit sendKeys string:";
 void Recorder::bind(host::HandlerTable& handlers, BarPage& page)
 {
     page_ = &page;
-    host::bind(handlers, "RECORDER", *this,
+    host::bind(handlers, names::recorder, *this,
                {{host::EventKind::open, &Recorder::open},
                 {host::EventKind::pushButton, &Recorder::pushButton},
                 {host::EventKind::mouseRightDown, &Recorder::mouseRightDown},
@@ -99,7 +100,7 @@ void Recorder::EditRcrdrCall()
 void Recorder::setGraphic(host::RasterOperation op)
 {
     host::UIObject graphic;
-    if (graphic.attach(host_, "RECORDER.GRAPHIC"))
+    if (graphic.attach(host_, names::recorderGraphic))
         graphic.setRasterOperation(op);
 }
 

@@ -1,12 +1,13 @@
 #include "bar/startup/BarForm.h"
 
+#include "bar/layout/Names.h"
 #include "bar/state/Variables.h"
 
 namespace bar {
 
 void BarForm::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "BARFORM", *this,
+    host::bind(handlers, names::form, *this,
                {{host::EventKind::menuAction, &BarForm::menuAction},
                 {host::EventKind::keyPhysical, &BarForm::keyPhysical},
                 {host::EventKind::mouseRightDouble, &BarForm::mouseRightDouble}});
@@ -18,7 +19,7 @@ void BarForm::placeBar()
     f->delayScreenUpdates(true);
     f->setPosition({bx, by, bw, bh});
     f->removeMenu();
-    f->moveTo("BARPAGE");
+    f->moveTo(names::barPage);
 }
 
 std::optional<host::PropValue> BarForm::variable(const host::String& name) const

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bar/layout/Names.h"
 #include "bar/recorder/Recorder.h"
 #include "bar/startup/BarForm.h"
 #include "bar/state/BarFiles.h"
@@ -51,7 +52,7 @@ void BarPage::open(host::Event& event)
     GetScreenRes();
     form_.by = form_.ny;
     for (int i = 1; i <= nbtns; ++i)
-        objname.set(i, "ZENTRKEY" + std::to_string(i));
+        objname.set(i, names::keyPrefix + std::to_string(i));
 
     bool haveSettings = host_.isFile(settingsFileName);
     if (!haveSettings) {
@@ -95,10 +96,10 @@ void BarPage::showDefaultPictures()
 {
     for (int i = 1; i <= nbtns; ++i) {
         bttnobj.attach(host_, objname[i]);
-        host::UIObject number = bttnobj.child(host_, "NUMBER");
+        host::UIObject number = bttnobj.child(host_, names::number);
         if (!number.visible()) {
             number.setVisible(true);
-            bttnobj.child(host_, "USERPIC").setVisible(false);
+            bttnobj.child(host_, names::userPic).setVisible(false);
         }
     }
 }

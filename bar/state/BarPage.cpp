@@ -1,5 +1,6 @@
 #include "bar/state/BarPage.h"
 
+#include "bar/layout/Names.h"
 #include "bar/state/BarFiles.h"
 #include "bar/state/Variables.h"
 
@@ -13,14 +14,14 @@ constexpr const char* emptyMarker = "blank";
 void BarPage::bind(host::HandlerTable& handlers)
 {
     host::bind(
-        handlers, "BARPAGE", *this,
+        handlers, names::barPage, *this,
         {{host::EventKind::open, &BarPage::open}, {host::EventKind::mouseRightDouble, &BarPage::mouseRightDouble}});
 }
 
 host::UIObject BarPage::saveIndicator()
 {
     host::UIObject minchar;
-    minchar.attach(host_, "MINIMBTN.MINCHAR");
+    minchar.attach(host_, names::minChar);
     return minchar;
 }
 
@@ -63,10 +64,10 @@ bool BarPage::readSettings()
         bttnmsg.set(i, settings[5]);
         if (!settings[4].empty()) {
             if (host_.readPicture(settings[4], sesspic)) {
-                host::UIObject userpic = bttnobj.child(host_, "USERPIC");
+                host::UIObject userpic = bttnobj.child(host_, names::userPic);
                 userpic.setVisible(true);
                 userpic.setPicture(sesspic);
-                bttnobj.child(host_, "NUMBER").setVisible(false);
+                bttnobj.child(host_, names::number).setVisible(false);
                 bttnpic.set(i, settings[4]);
             } else {
                 applied = false;

@@ -3,10 +3,12 @@
 // handlers act only in the pass named for each.
 #include "bar/startup/BarForm.h"
 
+#include "bar/layout/Names.h"
+
 namespace bar {
 
 namespace {
-constexpr const char* formName = "BARFORM";
+constexpr const char* formName = names::form;
 constexpr const char* objectsTitle = "Zentrova Objects";
 
 bool isOwnPass(const host::Event& event) { return !event.isPreFilter() && event.target() == formName; }

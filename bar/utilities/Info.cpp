@@ -1,5 +1,6 @@
 #include "bar/utilities/Info.h"
 
+#include "bar/layout/Names.h"
 #include "host/Objects.h"
 
 namespace bar {
@@ -51,7 +52,7 @@ const HelpPage warning = {"WARNING!",
 
 void Info::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "INFO", *this,
+    host::bind(handlers, names::info, *this,
                {{host::EventKind::pushButton, &Info::pushButton},
                 {host::EventKind::mouseRightDown, &Info::mouseRightDown},
                 {host::EventKind::mouseRightUp, &Info::mouseRightUp},
@@ -135,7 +136,7 @@ void Info::mouseExit(host::Event&) { host_.message(""); }
 void Info::setGraphic(host::RasterOperation op)
 {
     host::UIObject graphic;
-    if (graphic.attach(host_, "INFO.GRAPHIC"))
+    if (graphic.attach(host_, names::infoGraphic))
         graphic.setRasterOperation(op);
 }
 

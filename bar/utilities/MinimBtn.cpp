@@ -1,5 +1,6 @@
 #include "bar/utilities/MinimBtn.h"
 
+#include "bar/layout/Names.h"
 #include "bar/startup/BarForm.h"
 #include "bar/state/BarPage.h"
 #include "bar/utilities/SaveClose.h"
@@ -13,7 +14,7 @@ constexpr const char* hint = "Save changes / Reduce Zentrova to an icon";
 
 void MinimBtn::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "MINIMBTN", *this,
+    host::bind(handlers, names::minimBtn, *this,
                {{host::EventKind::pushButton, &MinimBtn::pushButton},
                 {host::EventKind::mouseEnter, &MinimBtn::mouseEnter},
                 {host::EventKind::mouseExit, &MinimBtn::mouseExit}});
@@ -30,7 +31,7 @@ void MinimBtn::pushButton(host::Event& event)
     if (page_.btnsaved && page_.macsaved) {
         f->delayScreenUpdates(true);
         // Leaving the bar page first lets the restore come back to it with a clean repaint.
-        f->menuAction(host::MenuCommand::MenuFormPageFirst, "BARPAGE.MINIMBTN");
+        f->menuAction(host::MenuCommand::MenuFormPageFirst, names::minimBtn);
         f->delayScreenUpdates(true);
         f->minimize();
         return;

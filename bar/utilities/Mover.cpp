@@ -1,5 +1,6 @@
 #include "bar/utilities/Mover.h"
 
+#include "bar/layout/Names.h"
 #include "bar/startup/BarForm.h"
 
 namespace bar {
@@ -11,7 +12,7 @@ constexpr const char* newTopTitle = "Set new y coord for Bar";
 
 void Mover::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "MOVER", *this,
+    host::bind(handlers, names::mover, *this,
                {{host::EventKind::mouseClick, &Mover::mouseClick},
                 {host::EventKind::mouseRightUp, &Mover::mouseRightUp},
                 {host::EventKind::mouseEnter, &Mover::mouseEnter},

@@ -1,5 +1,6 @@
 #include "bar/utilities/SaveClose.h"
 
+#include "bar/layout/Names.h"
 #include "bar/recorder/Recorder.h"
 #include "bar/state/BarFiles.h"
 #include "bar/state/BarPage.h"
@@ -15,7 +16,7 @@ constexpr const char* hint = "Close Zentrova";
 
 void SaveClose::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "SAVECLOSE", *this,
+    host::bind(handlers, names::saveClose, *this,
                {{host::EventKind::mouseClick, &SaveClose::mouseClick},
                 {host::EventKind::close, &SaveClose::close},
                 {host::EventKind::mouseEnter, &SaveClose::mouseEnter},
@@ -60,7 +61,7 @@ void SaveClose::mouseExit(host::Event& event)
 void SaveClose::setLook(host::RasterOperation op)
 {
     host::UIObject self;
-    if (self.attach(host_, "BARPAGE.SAVECLOSE"))
+    if (self.attach(host_, names::saveClose))
         self.setRasterOperation(op);
 }
 

@@ -1,5 +1,6 @@
 #include "bar/utilities/Xywh.h"
 
+#include "bar/layout/Names.h"
 #include "host/Objects.h"
 
 namespace bar {
@@ -15,9 +16,9 @@ std::vector<host::LongInt> coords(const host::Rect& r) { return {r.x, r.y, r.w, 
 
 void Xywh::bind(host::HandlerTable& handlers)
 {
-    host::bind(handlers, "CMDPAGE.XYWH", *this, {{host::EventKind::pushButton, &Xywh::pushButton}});
+    host::bind(handlers, names::xywh, *this, {{host::EventKind::pushButton, &Xywh::pushButton}});
     // DOIT's right double-click belongs to this tool, not to the accept button.
-    host::bind(handlers, "CMDPAGE.CMDBOX.DOITBOX.DOIT", *this, {{host::EventKind::mouseRightDouble, &Xywh::reveal}});
+    host::bind(handlers, names::doit, *this, {{host::EventKind::mouseRightDouble, &Xywh::reveal}});
 }
 
 // The right double-click does not press DOIT.
@@ -53,7 +54,7 @@ void Xywh::pushButton(host::Event&)
 void Xywh::setVisible(bool on)
 {
     host::UIObject xywh;
-    if (xywh.attach(host_, "CMDPAGE.XYWH"))
+    if (xywh.attach(host_, names::xywh))
         xywh.setProperty("Visible", on);
 }
 

@@ -203,7 +203,13 @@ FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) 
     }
 }
 
-void FormRuntime::bind(host::FormDocument& document, host::HostServices& host) { document.bind(host, *this); }
+void FormRuntime::bind(host::FormDocument& document, host::HostServices& host)
+{
+    for (const String& path : document.objectPaths())
+        if (resolve(path) < 0)
+            throw std::runtime_error("the form's code names an object its layout lacks: " + path);
+    document.bind(host, *this);
+}
 
 void FormRuntime::on(const String& path, EventKind kind, host::Handler handler)
 {

@@ -65,7 +65,7 @@ public:
     FormRuntime(const host::Layout& layout, RuntimeObserver& observer);
 
     // Lets the document attach its handlers; throws std::runtime_error when a
-    // handler names an object the layout lacks.
+    // handler, or any path the document says its code names, is not in the layout.
     void bind(host::FormDocument& document, host::HostServices& host);
     // Raises open on the form, then gives every field its start-up value.
     void open();

@@ -53,7 +53,9 @@ public:
     explicit Doc(std::function<void(host::HandlerTable&)> setup) : layout_(smallLayout()), setup_(std::move(setup)) {}
     const host::Layout& layout() const override { return layout_; }
     void bind(host::HostServices&, host::HandlerTable& h) override { setup_(h); }
+    std::vector<std::string> objectPaths() const override { return paths; }
     std::optional<host::PropValue> variable(const std::string&, const std::string&) const override { return {}; }
+    std::vector<std::string> paths;
 
 private:
     host::Layout layout_;
@@ -172,6 +174,26 @@ TEST_F(FormRuntimeTest, NamesResolveByPathOrUniqueEnding)
     EXPECT_EQ(f.resolve("NOPE"), -1);
     EXPECT_THROW(make([](host::HandlerTable& h) { h.on("NOPE", EventKind::open, [](host::Event&) {}); }),
                  std::runtime_error);
+}
+
+TEST_F(FormRuntimeTest, APathTheCodeNamesThatTheLayoutLacksRefusesTheFormByName)
+{
+    Doc named([](host::HandlerTable&) {});
+    named.paths = {"P1.B.X.PIC", "O2"};
+    platform::FormRuntime good(named.layout(), log);
+    EXPECT_NO_THROW(good.bind(named, host));
+
+    bool bound = false;
+    Doc misspelt([&](host::HandlerTable&) { bound = true; });
+    misspelt.paths = {"P1.B.X", "P1.B.X.PICT"};
+    platform::FormRuntime bad(misspelt.layout(), log);
+    try {
+        bad.bind(misspelt, host);
+        ADD_FAILURE() << "bound a form whose code names P1.B.X.PICT";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("P1.B.X.PICT"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(bound) << "refused before any handler is bound";
 }
 
 TEST_F(FormRuntimeTest, CloseReachesEveryObjectOnce)
