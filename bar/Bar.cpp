@@ -57,6 +57,36 @@ std::optional<host::PropValue> Bar::variable(const host::String& path, const hos
     return std::nullopt;
 }
 
+// The picture buttons by what they do; a ZentroKey by its status-line message, or by its
+// number while it has none.
+std::optional<host::AccessibleText> Bar::accessible(const host::String& path) const
+{
+    const bool unsaved = !page.btnsaved || !page.macsaved;
+    static const std::pair<const char*, const char*> named[] = {
+        {"BARPAGE.INFO", "System information and quick help"},
+        {"BARPAGE.RECORDER", "Recorder and macro list"},
+        {"BARPAGE.TOOLS", "Tools: edit or clear a button"},
+        {"BARPAGE.MOVER", "Move the bar"},
+        {"BARPAGE.SAVECLOSE", "Close Zentrova"},
+        {"BARPAGE.MINIMBTN", "Save and minimize"},
+    };
+    for (const auto& [object, name] : named)
+        if (path == object)
+            return host::AccessibleText{name, path == "BARPAGE.MINIMBTN" && unsaved ? "unsaved changes" : ""};
+    const host::String prefix = "BARPAGE.ZENTRKEY";
+    const host::String number = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "";
+    if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != host::String::npos)
+        return std::nullopt;
+    const std::size_t n = std::stoul(number);
+    const host::String message = page.bttnmsg.valueOr(n, "");
+    return host::AccessibleText{message.empty() ? std::to_string(n) : message, ""};
+}
+
+std::optional<host::AccessibleText> ZentForm::accessible(const host::String& path) const
+{
+    return bar_ ? bar_->accessible(path) : std::nullopt;
+}
+
 const host::Layout& ZentForm::layout() const { return barLayout(); }
 
 void ZentForm::bind(host::HostServices& host, host::HandlerTable& handlers)

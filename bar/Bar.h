@@ -26,6 +26,7 @@ public:
     explicit Bar(host::HostServices& host);
     void bind(host::HandlerTable& handlers);
     std::optional<host::PropValue> variable(const host::String& path, const host::String& name) const;
+    std::optional<host::AccessibleText> accessible(const host::String& path) const;
 
     BarForm form;
     Recorder recorder;
@@ -49,6 +50,7 @@ public:
     void bind(host::HostServices& host, host::HandlerTable& handlers) override;
     std::vector<host::String> objectPaths() const override;
     std::optional<host::PropValue> variable(const host::String& path, const host::String& name) const override;
+    std::optional<host::AccessibleText> accessible(const host::String& path) const override;
     // The bar of the last opening, for tests that drive it directly.
     Bar* bar() const { return bar_.get(); }
 

@@ -38,6 +38,12 @@ void bind(HandlerTable& handlers, const String& path, T& object, std::initialize
         handlers.on(path, b.kind, [&object, handler = b.handler](Event& e) { (object.*handler)(e); });
 }
 
+// What a screen reader says of an object a person can press: its name, and its state
+// beyond what the host sees itself (such as unsaved changes).
+struct AccessibleText {
+    String name, description;
+};
+
 class FormDocument {
 public:
     virtual ~FormDocument() = default;
@@ -49,6 +55,9 @@ public:
     virtual std::vector<String> objectPaths() const { return {}; }
     // A variable of an object, by name, for inspection (tests and diagnostics).
     virtual std::optional<PropValue> variable(const String& path, const String& name) const = 0;
+    // Names the objects a person can press that carry no label of their own (full dotted
+    // path); nothing for any other object.
+    virtual std::optional<AccessibleText> accessible(const String&) const { return std::nullopt; }
 };
 
 class ScriptDocument {

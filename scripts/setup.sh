@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libgtest-dev nlohmann-json3-dev libpng-dev qt6-base-dev
           xvfb xauth x11-utils xdotool fonts-liberation fonts-dejavu-core libbenchmark-dev libx11-dev libxtst-dev
-          openbox xfwm4 dbus-daemon x11-xkb-utils x11-xserver-utils
+          openbox xfwm4 dbus-daemon x11-xkb-utils x11-xserver-utils at-spi2-core python3-pyatspi
           dpkg-dev file lintian desktop-file-utils appstream man-db cnee xdg-utils
           libxi-dev libxkbcommon-dev
 

@@ -55,6 +55,13 @@ void rightRelease(FormRuntime& form, int index, Modifiers mods, bool inside)
     form.dispatch(index, s);
 }
 
+void menuGesture(FormRuntime& form, int index, Modifiers mods)
+{
+    rightPress(form, index, mods);
+    if (!form.isClosed())
+        rightRelease(form, index, mods, true);
+}
+
 void rightDouble(FormRuntime& form, int index, Modifiers mods)
 {
     form.dispatch(index, spec(EventKind::mouseRightDouble, mods, host::MouseButton::RightButton));

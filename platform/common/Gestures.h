@@ -1,5 +1,5 @@
 // What a person's mouse does to a form, as events: the same on every host, so that a
-// scenario and a real click take the same road.
+// scenario, a real click and the keyboard path take the same road.
 #pragma once
 
 #include "platform/common/FormRuntime.h"
@@ -15,6 +15,8 @@ struct Modifiers {
 void leftClick(FormRuntime& form, int index, Modifiers mods);
 void rightPress(FormRuntime& form, int index, Modifiers mods);
 void rightRelease(FormRuntime& form, int index, Modifiers mods, bool inside);
+// A right press released inside the object: what the keyboard's Menu key does.
+void menuGesture(FormRuntime& form, int index, Modifiers mods);
 void rightDouble(FormRuntime& form, int index, Modifiers mods);
 void mouseEnter(FormRuntime& form, int index);
 void mouseExit(FormRuntime& form, int index);

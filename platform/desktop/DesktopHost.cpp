@@ -155,6 +155,18 @@ void DesktopHost::showWindow(bool afterForm)
             form->window()->raise();
 }
 
+void DesktopHost::focusBar()
+{
+    for (const auto& form : forms_) {
+        if (form->runtime().isClosed())
+            continue;
+        if (form->runtime().isMinimized())
+            form->restore();
+        form->enterKeyboard();
+        return;
+    }
+}
+
 void DesktopHost::closeAll()
 {
     for (const auto& form : forms_)

@@ -49,6 +49,9 @@ public:
     // Opens a form plug-in by name; null with a reason when it cannot.
     FormView* openForm(const QString& name, QString* error = nullptr);
     const std::vector<std::unique_ptr<FormView>>& forms() const { return forms_; }
+    // The keyboard path to the bar: the first open form, restored if iconized, takes the
+    // keyboard focus from the user's program until a press or Escape gives it back.
+    void focusBar();
     // Closes every open form, which writes whatever they have unsaved.
     void closeAll();
     // The host is made to end (a signal, the end of the session): the keys being typed

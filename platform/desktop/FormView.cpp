@@ -1,12 +1,18 @@
 #include "platform/desktop/FormView.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 
 #include "platform/common/Gestures.h"
 #include "platform/desktop/HostWindow.h"
+#include "platform/desktop/ObjectAccessible.h"
 #include "platform/desktop/ObjectWidget.h"
 #include "platform/desktop/WindowFocus.h"
 #include "platform/desktop/wayland/StayAbove.h"
@@ -65,8 +71,12 @@ protected:
         QWidget::paintEvent(e);
         view_.painted();
     }
+    // Tab is a key like the others: the keyboard path moves its own mark.
+    bool focusNextPrevChild(bool) override { return false; }
     void keyPressEvent(QKeyEvent* e) override
     {
+        if (view_.keyboardKey(*e))
+            return;
         int vk = virtualKey(e->key());
         if (!vk) {
             QWidget::keyPressEvent(e);
@@ -91,6 +101,27 @@ protected:
 
 private:
     FormView& view_;
+};
+
+// The keyboard path's mark: a frame over the marked object, above its pictures.
+class FocusMark : public QWidget {
+public:
+    explicit FocusMark(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = rect();
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 2), Qt::blue);
+        p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), Qt::blue);
+        p.fillRect(QRect(r.left(), r.top(), 2, r.height()), Qt::blue);
+        p.fillRect(QRect(r.right() - 1, r.top(), 2, r.height()), Qt::blue);
+    }
 };
 
 }  // namespace
@@ -119,6 +150,7 @@ FormView::~FormView()
 
 void FormView::build(const QString& pictureDir)
 {
+    installObjectAccessible();
     window_ = new FormWindow(&hostWindow_, *this);
     if (bypassesWindowManager())
         keepAbove(*window_, hostWindow_);
@@ -136,6 +168,7 @@ void FormView::build(const QString& pictureDir)
     const auto& first = runtime_->object(runtime_->currentPage()).spec().pos;
     pages_->setGeometry(0, 0, px(first.w), px(first.h));
     pages_->setCurrentIndex(0);
+    mark_ = new FocusMark(window_);
 }
 
 void FormView::open(host::HostServices& host)
@@ -217,16 +250,154 @@ void FormView::updateFocus()
 {
     if (detached_)
         return;
-    const bool hold = window_->isVisible() && typingPageInFront();
-    if (hold == holdsFocus_)
+    const bool hold = window_->isVisible() && (keyboard_ || typingPageInFront());
+    if (hold == holdsFocus_) {
+        showCursor();
         return;
+    }
     holdsFocus_ = hold;
     if (hold) {
         userWindow_.remember();
         acceptFocus(window_, true);
     } else {
+        marking_ = false;
         acceptFocus(window_, false);
         userWindow_.giveBack();
+    }
+    showCursor();
+}
+
+bool FormView::pressable(int index) const
+{
+    const auto& obj = runtime_->object(index);
+    return obj.cls() == host::ObjectClass::Button || obj.cls() == host::ObjectClass::RadioOption ||
+           document_->accessible(obj.fullName()).has_value();
+}
+
+host::String FormView::label(int index) const
+{
+    std::vector<int> open{index};
+    while (!open.empty()) {
+        const auto& obj = runtime_->object(open.front());
+        open.erase(open.begin());
+        if (obj.cls() == host::ObjectClass::Text && !obj.text.empty())
+            return obj.text;
+        open.insert(open.end(), obj.children().begin(), obj.children().end());
+    }
+    return runtime_->object(index).name();
+}
+
+std::vector<int> FormView::pressables() const
+{
+    std::vector<std::pair<QPoint, int>> found;
+    for (int i = 1; i < runtime_->objectCount(); ++i)
+        if (pressable(i) && runtime_->isReachable(i)) {
+            const QPoint at = widgets_[static_cast<std::size_t>(i)]->mapTo(window_, QPoint(0, 0));
+            found.push_back({at, i});
+        }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
+    });
+    std::vector<int> order;
+    for (const auto& f : found)
+        order.push_back(f.second);
+    return order;
+}
+
+void FormView::moveCursor(int step)
+{
+    const std::vector<int> order = pressables();
+    if (order.empty())
+        return;
+    auto at = std::find(order.begin(), order.end(), keyCursor_);
+    std::ptrdiff_t i = at == order.end() ? (step > 0 ? 0 : -1) : (at - order.begin()) + step;
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    keyCursor_ = order[static_cast<std::size_t>(((i % n) + n) % n)];
+    showCursor();
+}
+
+void FormView::showCursor()
+{
+    if (keyCursor_ >= 0 && !runtime_->isReachable(keyCursor_))
+        keyCursor_ = -1;
+    if (keyCursor_ < 0 && holdsFocus_) {
+        const std::vector<int> order = pressables();
+        const bool onFocus = std::find(order.begin(), order.end(), runtime_->focus()) != order.end();
+        keyCursor_ = onFocus ? runtime_->focus() : order.empty() ? -1 : order.front();
+    }
+    const int marked = keyCursor();
+    if (marked < 0) {
+        mark_->hide();
+        return;
+    }
+    ObjectWidget* w = widgets_[static_cast<std::size_t>(marked)];
+    mark_->setGeometry(QRect(w->mapTo(window_, QPoint(0, 0)), w->size()));
+    mark_->raise();
+    mark_->show();
+    mark_->update();
+    QAccessibleEvent focused(w, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+}
+
+void FormView::enterKeyboard()
+{
+    if (runtime_->isClosed() || detached_)
+        return;
+    keyboard_ = true;
+    marking_ = true;
+    window_->raise();
+    updateFocus();
+}
+
+bool FormView::keyboardKey(const QKeyEvent& e)
+{
+    if (!holdsFocus_)
+        return false;
+    const bool wasMarking = std::exchange(marking_, true);
+    const Qt::KeyboardModifiers m = e.modifiers();
+    platform::Modifiers mods{m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier),
+                             m.testFlag(Qt::AltModifier)};
+    switch (e.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Right:
+    case Qt::Key_Down: moveCursor(m.testFlag(Qt::ShiftModifier) && e.key() == Qt::Key_Tab ? -1 : 1); return true;
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up: moveCursor(-1); return true;
+    case Qt::Key_Escape:
+        if (!keyboard_) {
+            marking_ = wasMarking;
+            return false;
+        }
+        keyboard_ = false;
+        updateFocus();
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int target = keyCursor_;
+        if (target < 0)
+            return true;
+        // The focus goes back first, so that what the press types lands in the user's program.
+        keyboard_ = false;
+        updateFocus();
+        gesture([&] { platform::leftClick(*runtime_, target, mods); });
+        return true;
+    }
+    case Qt::Key_F10:
+        if (!mods.shift) {
+            marking_ = wasMarking;
+            return false;
+        }
+        mods.shift = false;  // Shift+F10 is the Menu key itself
+        [[fallthrough]];
+    case Qt::Key_Menu: {
+        const int target = keyCursor_;
+        if (target >= 0)
+            gesture([&] { platform::menuGesture(*runtime_, target, mods); });
+        return true;
+    }
+    default: marking_ = wasMarking; return false;
     }
 }
 
@@ -241,6 +412,10 @@ void FormView::focusChanged(const host::String& path)
     focus_ = runtime_->resolve(path);
     if (focus_ > 0)
         widgets_[static_cast<std::size_t>(focus_)]->update();
+    if (focus_ > 0 && pressable(focus_)) {
+        keyCursor_ = focus_;
+        showCursor();
+    }
 }
 
 void FormView::positionSet(const host::Rect& r)
@@ -267,12 +442,15 @@ void FormView::minimized()
         return;
     window_->hide();
     updateFocus();
-    icon_ = hostWindow_.addIcon(window_->windowTitle(), [this] {
-        host::Event::Spec restore;
-        restore.kind = host::EventKind::menuAction;
-        restore.menu = host::MenuCommand::MenuControlRestore;
-        gesture([&] { runtime_->dispatch(0, restore); });
-    });
+    icon_ = hostWindow_.addIcon(window_->windowTitle(), [this] { restore(); });
+}
+
+void FormView::restore()
+{
+    host::Event::Spec restore;
+    restore.kind = host::EventKind::menuAction;
+    restore.menu = host::MenuCommand::MenuControlRestore;
+    gesture([&] { runtime_->dispatch(0, restore); });
 }
 
 void FormView::restored()

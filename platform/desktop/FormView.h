@@ -13,6 +13,7 @@
 #include "platform/common/FormRuntime.h"
 #include "platform/desktop/WindowFocus.h"
 
+class QKeyEvent;
 class QStackedWidget;
 class QToolButton;
 
@@ -54,6 +55,26 @@ public:
         return t;
     }
 
+    // Whether a person can press the object: a button or an option, or an object that the
+    // document names for a screen reader.
+    bool pressable(int index) const;
+    // The words an object shows: the text of the first text inside it, else its name.
+    host::String label(int index) const;
+    // The restore of the form's icon, as its double-click does.
+    void restore();
+
+    // The keyboard path: the window takes the focus from the user's program (remembered)
+    // and a mark moves between the objects a person can press. Space or Enter presses the
+    // marked object once the focus is back with the user's program; the Menu key (or
+    // Shift+F10) acts as a right-click, with Ctrl and Shift as for the mouse; Escape gives
+    // the focus back.
+    void enterKeyboard();
+    // True when the key was one of the keyboard path's.
+    bool keyboardKey(const QKeyEvent& e);
+    // The marked object while the window has the focus and the keyboard is in use; -1
+    // otherwise (the command page shows no mark to the mouse).
+    int keyCursor() const { return holdsFocus_ && marking_ ? keyCursor_ : -1; }
+
     // Runs one gesture's events: the form is the one whose handlers run, and screen
     // updates held by the logic are released when the events end.
     void gesture(const std::function<void()>& events);
@@ -87,6 +108,10 @@ private:
     // otherwise the focus stays with, or goes back to, the user's program.
     void updateFocus();
     bool typingPageInFront() const;
+    // The pressable objects of the page in front, from left to right.
+    std::vector<int> pressables() const;
+    void moveCursor(int step);
+    void showCursor();
 
     HostWindow& hostWindow_;
     std::unique_ptr<host::FormDocument> ownDocument_;
@@ -106,6 +131,10 @@ private:
     int keyTarget_ = -1;
     FocusReturn userWindow_;
     bool holdsFocus_ = false;
+    bool keyboard_ = false;  // the keyboard path holds the focus
+    bool marking_ = false;   // the keyboard was used while the window held the focus
+    int keyCursor_ = -1;
+    QWidget* mark_ = nullptr;
     std::optional<host::Rect> position_;  // the last one the logic set, from the host's origin
 };
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
@@ -86,6 +87,9 @@ public:
         setAutoRaise(true);
         setFixedSize(96, 64);
         setToolTip("Double-click to restore " + title);
+        setAccessibleName(title);
+        setAccessibleDescription("minimized: double-click, or press Space, to restore");
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -93,6 +97,19 @@ protected:
     {
         if (e->button() == Qt::LeftButton && restore_)
             restore_();
+    }
+    // A single click does nothing, as on the desktop it stands for; the keyboard restores.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && restore_)
+            restore_();
+        else
+            QToolButton::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (e->key() != Qt::Key_Space)
+            QToolButton::keyReleaseEvent(e);
     }
 
 private:

@@ -21,6 +21,9 @@ public:
     ObjectWidget(FormView& view, int index, QWidget* parent, const QString& pictureDir);
 
     int index() const { return index_; }
+    FormView& view() const { return view_; }
+    // Held down by the left mouse button.
+    bool pressed() const { return pressed_; }
     // Reads the object's state again (visibility, picture) and repaints.
     void refresh();
 

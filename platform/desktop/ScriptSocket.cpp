@@ -33,6 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* requestVerb = "run ";
+constexpr const char* focusRequest = "focus";
 // Each answer is one line.
 constexpr const char* answerRan = "ok";
 constexpr const char* answerNot = "no ";
@@ -274,7 +275,8 @@ void ScriptSocket::readFrom(int fd)
     const std::string verb = requestVerb;
     const std::string line = c.received.substr(0, end);
     const std::string script = line.rfind(verb, 0) == 0 ? line.substr(verb.size()) : std::string();
-    if (end + 1 != c.received.size() || !validScriptName(script)) {
+    const bool focus = line == focusRequest && focusBar_;
+    if (end + 1 != c.received.size() || (!focus && !validScriptName(script))) {
         qWarning() << "dropped a malformed script request";
     } else if (queue_.size() >= maxQueued) {
         qWarning() << "refused a script request: too many scripts are waiting";
@@ -337,10 +339,12 @@ void ScriptSocket::pump()
         drop(request.fd);
     } else if (connections_.count(request.fd)) {
         std::string why;
-        const std::function<void()> script = run_(request.script, why);
+        const std::function<void()> script = request.script.empty() ? focusBar_ : run_(request.script, why);
         answer(request.fd, script ? std::string(answerRan) : answerNot + why);
         drop(request.fd);
-        if (script) {
+        if (script && request.script.empty()) {
+            script();
+        } else if (script) {
             qInfo().noquote() << "running the script" << QString::fromStdString(request.script)
                               << "sent from another process";
             script();
@@ -354,15 +358,17 @@ void ScriptSocket::pump()
         QTimer::singleShot(0, this, [this] { pump(); });
 }
 
-RunRequest requestRun(const std::string& path, const std::string& script, std::string* why)
+namespace {
+
+// One request line to the host on `path` and its answer, for `what` it is asked to run.
+RunRequest exchange(const std::string& path, const std::string& request, const std::string& what,
+                    std::string* why)
 {
     auto refused = [&](std::string text) {
         if (why)
             *why = std::move(text);
         return RunRequest::Refused;
     };
-    if (!validScriptName(script))
-        return refused("\"" + script + "\" is not a script name (letters, digits, \"_\" and \"-\", at most 64)");
     sockaddr_un addr{};
     if (!socketAddress(path, addr))
         return refused("no socket path");
@@ -383,7 +389,6 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
         ::close(fd);
         return refused(path + " is served by another user");
     }
-    const std::string request = requestVerb + script + "\n";
     std::string answer;
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
         const auto deadline = Clock::now() + runAnswerWait;
@@ -404,9 +409,37 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
         return RunRequest::Ran;
     const std::string not_ = answerNot;
     if (answer.rfind(not_, 0) == 0 && answer.back() == '\n')
-        return refused("the running host cannot run " + script + ": " +
+        return refused("the running host cannot run " + what + ": " +
                        answer.substr(not_.size(), answer.size() - not_.size() - 1));
-    return refused("the running host did not answer whether it ran " + script);
+    return refused("the running host did not answer whether it ran " + what);
+}
+
+}  // namespace
+
+RunRequest requestRun(const std::string& path, const std::string& script, std::string* why)
+{
+    if (!validScriptName(script)) {
+        if (why)
+            *why = "\"" + script + "\" is not a script name (letters, digits, \"_\" and \"-\", at most 64)";
+        return RunRequest::Refused;
+    }
+    return exchange(path, requestVerb + script + "\n", script, why);
+}
+
+int focusBarInHost()
+{
+    std::string why;
+    const std::string path = scriptSocketPath(&why);
+    if (path.empty()) {
+        std::cerr << "zenthost: " << why << "\n";
+        return 1;
+    }
+    switch (exchange(path, std::string(focusRequest) + "\n", "--focus-bar", &why)) {
+    case RunRequest::Ran: return 0;
+    case RunRequest::NoHost: std::cerr << "zenthost: no Zentrova host is running to move the focus to\n"; return 1;
+    case RunRequest::Refused: std::cerr << "zenthost: " << why << "\n"; return 1;
+    }
+    return 1;
 }
 
 namespace {

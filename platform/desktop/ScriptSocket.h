@@ -44,6 +44,10 @@ public:
     explicit ScriptSocket(Runner run, std::string path = {}, QObject* parent = nullptr);
     ~ScriptSocket() override;
 
+    // The request "focus\n" (`zenthost --focus-bar`) calls `focusBar` in its turn, with
+    // the same answers; no script is involved.
+    void onFocusBar(std::function<void()> focusBar) { focusBar_ = std::move(focusBar); }
+
     bool listening() const { return listenFd_ >= 0; }
     const std::string& path() const { return path_; }
 
@@ -64,13 +68,14 @@ private:
     void answer(int fd, const std::string& text);
 
     Runner run_;
+    std::function<void()> focusBar_;
     std::string path_;
     int listenFd_ = -1;
     ino_t boundInode_ = 0;
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::map<int, std::unique_ptr<Connection>> connections_;
     struct Request {
-        std::string script;
+        std::string script;  // empty for the focus request
         int fd;
     };
     std::deque<Request> queue_;
@@ -93,5 +98,9 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
 // not, or, with no host running, a host started with `hostArgs` (the same program,
 // detached) did.
 int runInHost(const std::string& script, const std::vector<std::string>& hostArgs);
+
+// `zenthost --focus-bar`, before any window: the exit status once the running host moved
+// the keyboard focus to its bar (0), or 1 when no host runs or it did not answer.
+int focusBarInHost();
 
 }  // namespace desktop

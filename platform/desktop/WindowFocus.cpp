@@ -90,8 +90,16 @@ void acceptFocus(QWidget* window, bool accept)
     if (QWindow* handle = window->windowHandle())
         handle->setFlags(flags);
     window->setAttribute(Qt::WA_ShowWithoutActivating, !accept);
-    if (accept && window->isVisible())
-        window->activateWindow();
+    if (!accept || !window->isVisible())
+        return;
+    window->activateWindow();
+    // Qt asks with the time of the last event it saw, which a later focus change by
+    // another program overrules; with no window manager to ask, the focus is set now.
+    xcb_connection_t* c = connection();
+    if (c && (!windowManagerRuns(c) || bypassesWindowManager())) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
 }
 
 void markSkipTaskbar(QWidget* window)

@@ -13,6 +13,7 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ScenarioHost.h"
+#include "platform/desktop/BarShortcut.h"
 #include "platform/desktop/ScriptSocket.h"
 #include "platform/desktop/SessionEnd.h"
 #include "platform/desktop/keys/XTestSender.h"
@@ -192,7 +193,7 @@ private:
     std::function<void()> then_;
 };
 
-enum class Mode { Window, Screenshot, Scenario, ExitAfterPaint, Run };
+enum class Mode { Window, Screenshot, Scenario, ExitAfterPaint, Run, FocusBar };
 
 struct CommandLine {
     Mode mode = Mode::Window;
@@ -201,7 +202,8 @@ struct CommandLine {
 };
 
 const char* const usageLine =
-    "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint | --run SCRIPT]\n";
+    "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint | --run SCRIPT |\n"
+    "                 --focus-bar]\n";
 
 int misused(const QString& what)
 {
@@ -236,6 +238,9 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
         {Mode::Run,
          {"run", "Have the running host of this user run the script (such as zentlist); one is started when none runs.",
           "SCRIPT"}},
+        {Mode::FocusBar,
+         {"focus-bar", "Move the keyboard focus to the running host's bar, as its shortcut does (bind this to a key "
+                       "in a Wayland compositor)."}},
     };
     QCommandLineParser parser;
     parser.setApplicationDescription("The desktop host of the Zentrova button bar: without a mode, the host window "
@@ -396,6 +401,11 @@ int runWindow(const CommandLine& cl)
     // Scripts handed over by `zenthost --run` from other processes of this user.
     desktop::ScriptSocket scripts(
         [&host](const std::string& s, std::string& why) { return host->loadScript(s, why); });
+    // The keyboard's way to the bar: a key grabbed on X11, `zenthost --focus-bar` anywhere.
+    scripts.onFocusBar([&host] { host->focusBar(); });
+    desktop::BarShortcut shortcut([&host] { host->focusBar(); });
+    if (!shortcut.active())
+        qInfo().noquote() << "no keyboard shortcut to the bar:" << shortcut.whyNot();
     return QApplication::exec();
 }
 
@@ -419,6 +429,8 @@ int main(int argc, char** argv)
     const CommandLine cl = std::get<CommandLine>(std::move(read));
     if (cl.mode == Mode::Run)
         return runInHost(cl);
+    if (cl.mode == Mode::FocusBar)
+        return desktop::focusBarInHost();
 
     // A scenario needs widgets, not a screen: without a display it plays offscreen.
     if (cl.mode == Mode::Scenario && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -435,7 +447,8 @@ int main(int argc, char** argv)
     case Mode::Screenshot: return takeScreenshot(cl);
     case Mode::ExitAfterPaint: return timeStartup(cl);
     case Mode::Window:
-    case Mode::Run: break;
+    case Mode::Run:
+    case Mode::FocusBar: break;
     }
     return runWindow(cl);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -188,6 +189,18 @@ TEST_F(LookTest, CommandPageWithAnOptionChosenAndTheCoordinatesButton)
     ASSERT_EQ(bar->runtime().currentPage(), indexOf("CMDPAGE"));
     ASSERT_TRUE(bar->runtime().isReachable(indexOf("XYWH")));
     expectLooksLike("command-page");
+}
+
+// The keyboard path's mark stands over the marked button's pictures, here the Tools'.
+TEST_F(LookTest, KeyboardMarkFramesTheMarkedButton)
+{
+    bar->enterKeyboard();
+    for (int i = 0; i < 18; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(bar->window(), &tab);
+    }
+    ASSERT_EQ(bar->keyCursor(), indexOf("BARPAGE.TOOLS"));
+    expectLooksLike("keyboard-mark");
 }
 
 // A right press inverts the number onto the button beneath it until the release.

@@ -1,0 +1,115 @@
+#include "platform/desktop/ObjectAccessible.h"
+
+#include <QAccessibleWidget>
+
+#include "platform/common/Gestures.h"
+#include "platform/desktop/FormView.h"
+#include "platform/desktop/ObjectWidget.h"
+
+namespace desktop {
+
+using host::ObjectClass;
+
+namespace {
+
+class ObjectAccessible : public QAccessibleWidget {
+public:
+    explicit ObjectAccessible(ObjectWidget* w) : QAccessibleWidget(w, roleOf(w)), widget_(w) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto& view = widget_->view();
+        const auto& obj = view.runtime().object(widget_->index());
+        const auto named = view.document().accessible(obj.fullName());
+        switch (t) {
+        case QAccessible::Name:
+            if (named)
+                return QString::fromStdString(named->name);
+            return QString::fromStdString(view.label(widget_->index()));
+        case QAccessible::Description: {
+            QStringList state;
+            if (named && !named->description.empty())
+                state << QString::fromStdString(named->description);
+            if (widget_->pressed())
+                state << "pressed";
+            return state.join(", ");
+        }
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        auto& view = widget_->view();
+        const auto& obj = view.runtime().object(widget_->index());
+        if (view.pressable(widget_->index())) {
+            s.focusable = true;
+            s.focused = view.keyCursor() == widget_->index();
+            s.pressed = widget_->pressed();
+        }
+        if (obj.cls() == ObjectClass::RadioOption) {
+            s.checkable = true;
+            s.checked = obj.checked;
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!widget_->view().pressable(widget_->index()))
+            return {};
+        return {pressAction(), showMenuAction()};
+    }
+
+    // A press or a menu from an assistive tool takes the road of the mouse's gestures.
+    void doAction(const QString& name) override
+    {
+        auto& view = widget_->view();
+        const int index = widget_->index();
+        if (!view.pressable(index) || !view.runtime().isReachable(index))
+            return;
+        if (name == pressAction())
+            view.gesture([&] { platform::leftClick(view.runtime(), index, {}); });
+        else if (name == showMenuAction())
+            view.gesture([&] { platform::menuGesture(view.runtime(), index, {}); });
+    }
+
+private:
+    static QAccessible::Role roleOf(ObjectWidget* w)
+    {
+        auto& view = w->view();
+        switch (view.runtime().object(w->index()).cls()) {
+        case ObjectClass::RadioOption: return QAccessible::RadioButton;
+        case ObjectClass::Text: return QAccessible::StaticText;
+        case ObjectClass::Line: return QAccessible::Separator;
+        case ObjectClass::Page: return QAccessible::Pane;
+        default: break;
+        }
+        if (view.pressable(w->index()))
+            return QAccessible::PushButton;
+        return view.runtime().object(w->index()).cls() == ObjectClass::Bitmap ? QAccessible::Graphic
+                                                                               : QAccessible::Grouping;
+    }
+
+    ObjectWidget* widget_;
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object)
+{
+    if (auto* w = dynamic_cast<ObjectWidget*>(object))
+        return new ObjectAccessible(w);
+    return nullptr;
+}
+
+}  // namespace
+
+void installObjectAccessible()
+{
+    static bool installed = false;
+    if (!installed)
+        QAccessible::installFactory(factory);
+    installed = true;
+}
+
+}  // namespace desktop

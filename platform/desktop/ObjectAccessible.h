@@ -1,0 +1,11 @@
+// The bar's objects as a screen reader sees them: what a person can press is a push
+// button (or a radio button) with a name and its state; the rest are pictures, texts
+// and groups that carry their own words.
+#pragma once
+
+namespace desktop {
+
+// Makes every ObjectWidget answer through its own accessible interface; once a process.
+void installObjectAccessible();
+
+}  // namespace desktop

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The bar by keyboard alone and as a screen reader sees it, on a real X server.
+
+Usage: keyboard_path.py ZENTHOST KEYCLIENT (it runs itself again inside dbus-run-session). The bar's accessible tree is read through
+AT-SPI: every object a person can press is a named push button. Then a ZentroKey is
+pressed with keys alone (the shortcut, Tab, Enter) and its keys land in the key logger,
+which had the focus; the Menu key's picture dialog hands the focus back.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ZENTHOST, KEYCLIENT = sys.argv[1], sys.argv[2]
+# A session bus of the test's own, so that the accessibility bus starts afresh for it.
+if not os.environ.get("ZENT_PRIVATE_BUS"):
+    if not shutil.which("dbus-run-session"):
+        print("SKIPPED: needs dbus-run-session (package dbus-daemon) for a session bus of its own")
+        sys.exit(0)
+    os.environ["ZENT_PRIVATE_BUS"] = "1"
+    os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
+missing = [tool for tool in ("Xvfb", "xdotool") if not shutil.which(tool)]
+try:
+    import pyatspi
+except ImportError:
+    missing.append("python3-pyatspi")
+if missing:
+    print("SKIPPED: needs " + ", ".join(missing))
+    sys.exit(0)
+
+
+def wait_until(done, limit=15.0):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = done()
+        if value:
+            return value
+        time.sleep(0.05)
+    return done()
+
+
+class KeyboardPath(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zentkbd.")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.procs = []
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        self.addCleanup(self.stop, xvfb)
+        self.assertTrue(number, "Xvfb did not start")
+        run = os.path.join(self.dir, "run")
+        os.mkdir(run, 0o700)
+        self.env = dict(os.environ, DISPLAY=":" + number, XDG_RUNTIME_DIR=run, QT_QPA_PLATFORM="xcb",
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        for var in ("WAYLAND_DISPLAY", "ZENTHOST_SHORTCUT"):
+            self.env.pop(var, None)
+        os.environ["DISPLAY"] = self.env["DISPLAY"]
+        priv = os.path.join(self.dir, "priv")
+        os.mkdir(priv)
+        records = {2: "M|typed by keys||Say hello|", 3: "N||||"}
+        with open(os.path.join(priv, "Zentrova.ini"), "w") as f:
+            for i in range(1, 17):
+                f.write("ZENTRKEY%d|%s\n" % (i, records.get(i, "N||||")))
+            f.write("RECORDER|Recorder.exe|x")
+        open(os.path.join(priv, "Mcrolist.txt"), "w").close()
+        self.host_log = os.path.join(self.dir, "host.log")
+        self.start([ZENTHOST, "--priv", priv], self.host_log)
+        self.assertTrue(wait_until(lambda: self.window("^Zentrova$")), self.read(self.host_log))
+        self.keys = os.path.join(self.dir, "client.keys")
+        self.start([KEYCLIENT, "--out", self.keys, "--take-focus"], os.path.join(self.dir, "client.log"))
+        self.assertTrue(wait_until(lambda: "focus" in self.read(self.keys)), "the key logger did not come up")
+        self.user = self.focus()
+
+    def start(self, args, log):
+        with open(log, "ab") as out:
+            proc = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+        self.addCleanup(self.stop, proc)
+        return proc
+
+    @staticmethod
+    def stop(proc):
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+
+    @staticmethod
+    def read(path):
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.strip()
+
+    def window(self, name):
+        return self.xdotool("search", "--name", name).split("\n")[0]
+
+    def focus(self):
+        return self.xdotool("getwindowfocus")
+
+    def typed(self):
+        return "".join(bytes.fromhex(line.split()[3]).decode() for line in self.read(self.keys).splitlines()
+                       if line.startswith("press ") and line.split()[3] != "-")
+
+    def bar_buttons(self):
+        """Name and description of every push button of the host's accessible tree."""
+        def app():
+            desktop = pyatspi.Registry.getDesktop(0)
+            return next((a for a in desktop if a is not None and a.name == "zenthost"), None)
+        host = wait_until(app)
+        self.assertIsNotNone(host, "the host is not on the accessibility bus")
+        found = {}
+
+        def walk(node):
+            if node is None:
+                return
+            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.getState().contains(pyatspi.STATE_SHOWING):
+                found[node.name] = node.description
+            for child in node:
+                walk(child)
+        walk(host)
+        return found
+
+    def test_every_button_of_the_bar_is_a_named_push_button(self):
+        buttons = wait_until(lambda: (lambda b: b if "Say hello" in b else None)(self.bar_buttons()))
+        self.assertIsNotNone(buttons, "the ZentroKeys are not named")
+        for name in ["Say hello", "1", "3", "16", "System information and quick help", "Recorder and macro list",
+                     "Tools: edit or clear a button", "Move the bar", "Close Zentrova", "Save and minimize"]:
+            self.assertIn(name, buttons)
+        self.assertEqual(buttons["Save and minimize"], "")
+
+    def test_a_zentrokey_pressed_by_keyboard_alone_types_into_the_users_program(self):
+        self.xdotool("key", "super+z")
+        self.assertTrue(wait_until(lambda: self.focus() == self.window("^Zentrova$")), "the shortcut did not focus the bar")
+        # The mark starts on the first ZentroKey; Tab moves it to the second.
+        self.xdotool("key", "Tab", "Return")
+        self.assertEqual(wait_until(lambda: self.typed() == "typed by keys" and self.typed()), "typed by keys",
+                         self.read(self.keys))
+        self.assertEqual(self.focus(), self.user)
+
+    def test_the_menu_key_opens_the_picture_dialog_and_escape_gives_the_focus_back(self):
+        bar = self.window("^Zentrova$")
+        self.xdotool("key", "super+z")
+        self.assertTrue(wait_until(lambda: self.focus() == bar))
+        self.xdotool("key", "shift+F10")
+        dialog = wait_until(lambda: self.window("^Select a picture$"))
+        self.assertTrue(dialog, self.read(self.host_log))
+        self.assertTrue(wait_until(lambda: self.focus() == dialog), "the picture dialog did not take the focus")
+        self.xdotool("key", "Escape")
+        self.assertTrue(wait_until(lambda: self.focus() == bar), "the dialog did not give the focus back to the bar")
+        self.xdotool("key", "Escape")
+        self.assertTrue(wait_until(lambda: self.focus() == self.user), "Escape did not give the focus back")
+        self.assertEqual(self.typed(), "")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
