@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        desktop::setDialogHook(nullptr);
+        host->window().dialogs().setHook(nullptr);
         host.reset();
     }
 
@@ -130,7 +130,7 @@ TEST_F(KeyboardPath, EnterPressesAsAClickDoesAndEndsThePath)
 TEST_F(KeyboardPath, TheMenuKeyMakesTheRightClickGesturesOfTheMarkedButton)
 {
     std::vector<std::string> seen;
-    desktop::setDialogHook([&](QDialog& d, DialogKind kind) {
+    host->window().dialogs().setHook([&](QDialog& d, DialogKind kind) {
         seen.push_back(d.windowTitle().toStdString());
         if (kind == DialogKind::Text) {
             d.findChild<QLineEdit*>(desktop::valueEditName)->setText("Open the mail");
