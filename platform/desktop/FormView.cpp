@@ -198,7 +198,10 @@ void FormView::gesture(const std::function<void()>& events)
         --depth_;
         emit handlersEnded(this);
         screenUpdatesHeld(false);
-        throw;
+        if (!scripted_ || depth_ > 0)
+            throw;
+        pending_ = std::current_exception();
+        return;
     }
     --depth_;
     emit handlersEnded(this);
@@ -207,6 +210,12 @@ void FormView::gesture(const std::function<void()>& events)
         screenUpdatesHeld(false);
     if (runtime_->isClosed() && depth_ == 0)
         emit formClosed(this);
+}
+
+void FormView::rethrowPending()
+{
+    if (auto e = std::exchange(pending_, nullptr))
+        std::rethrow_exception(e);
 }
 
 void FormView::propertySet(const host::String& path, const host::String& prop, const host::PropValue& value)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,10 @@ public:
     // Runs one gesture's events: the form is the one whose handlers run, and screen
     // updates held by the logic are released when the events end.
     void gesture(const std::function<void()>& events);
+    // On a scripted form, what a gesture threw once it was back at the widget's event: an
+    // exception must not unwind through Qt's event delivery, which leaks and skips its clean-up.
+    // The script raises it again once the event has returned.
+    void rethrowPending();
 
     // platform::RuntimeObserver
     void propertySet(const host::String& path, const host::String& prop, const host::PropValue& value) override;
@@ -126,6 +131,7 @@ private:
     bool held_ = false;
     int depth_ = 0;
     bool scripted_ = false;
+    std::exception_ptr pending_;
     bool detached_ = false;
     bool painted_ = false;
     int keyTarget_ = -1;

@@ -54,33 +54,41 @@ Qt::Key qtKey(const std::string& name)
 
 // Gestures go to the widget itself, as a person's would after Qt found the widget under
 // the pointer; no test library is needed to replay them.
-void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at)
+// What a handler threw while Qt delivered the event comes out here, after the delivery.
+void deliver(FormView& view, QWidget* w, QEvent* e)
+{
+    QApplication::sendEvent(w, e);
+    view.rethrowPending();
+}
+
+void sendMouse(FormView& view, QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+               QPoint at)
 {
     Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent e(type, at, w->mapToGlobal(at), button, held, mods);
-    QApplication::sendEvent(w, &e);
+    deliver(view, w, &e);
 }
 
-void clickMouse(QWidget* w, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at)
+void clickMouse(FormView& view, QWidget* w, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at)
 {
     QPointer<QWidget> alive(w);
-    sendMouse(w, QEvent::MouseButtonPress, button, mods, at);
+    sendMouse(view, w, QEvent::MouseButtonPress, button, mods, at);
     if (alive)
-        sendMouse(w, QEvent::MouseButtonRelease, button, mods, at);
+        sendMouse(view, w, QEvent::MouseButtonRelease, button, mods, at);
 }
 
-void clickKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods)
+void clickKey(FormView& view, QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods)
 {
     QPointer<QWidget> alive(w);
     QString text = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(key)).toLower() : QString();
     if (mods & Qt::ShiftModifier)
         text = text.toUpper();
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &press);
+    deliver(view, w, &press);
     if (!alive)
         return;
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &release);
+    deliver(view, w, &release);
 }
 
 bool& stuckDialog()
@@ -147,7 +155,7 @@ void ScenarioHost::perform(const Gesture& g)
     if (g.index == 0) {
         if (g.name == "key") {
             view_->setKeyTarget(0);
-            clickKey(view_->window(), qtKey(g.keyName), qtModifiers(g.mods));
+            clickKey(*view_, view_->window(), qtKey(g.keyName), qtModifiers(g.mods));
         } else {
             SimHost::perform(g);
         }
@@ -161,26 +169,26 @@ void ScenarioHost::perform(const Gesture& g)
     }
     auto mods = qtModifiers(g.mods);
     if (g.name == "click") {
-        clickMouse(w, Qt::LeftButton, mods, at);
+        clickMouse(*view_, w, Qt::LeftButton, mods, at);
     } else if (g.name == "rclick") {
         QPointer<QWidget> alive(w);
-        sendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, mods, at);
+        sendMouse(*view_, w, QEvent::MouseButtonPress, Qt::RightButton, mods, at);
         if (alive)
-            sendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, mods, g.outside ? QPoint(-10, -10) : at);
+            sendMouse(*view_, w, QEvent::MouseButtonRelease, Qt::RightButton, mods, g.outside ? QPoint(-10, -10) : at);
     } else if (g.name == "rdouble") {
         QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, mods);
-        QApplication::sendEvent(w, &dbl);
+        deliver(*view_, w, &dbl);
         QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton, mods);
-        QApplication::sendEvent(w, &up);
+        deliver(*view_, w, &up);
     } else if (g.name == "hover") {
         QEnterEvent enter(at, w->mapTo(w->window(), at), w->mapToGlobal(at));
-        QApplication::sendEvent(w, &enter);
+        deliver(*view_, w, &enter);
     } else if (g.name == "leave") {
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(w, &leave);
+        deliver(*view_, w, &leave);
     } else if (g.name == "key") {
         view_->setKeyTarget(g.index);
-        clickKey(view_->window(), qtKey(g.keyName), mods);
+        clickKey(*view_, view_->window(), qtKey(g.keyName), mods);
     }
 }
 
@@ -191,11 +199,11 @@ void ScenarioHost::restoreCommand()
     if (QToolButton* icon = view_->icon())
     {
         QPointer<QWidget> alive(icon);
-        clickMouse(icon, Qt::LeftButton, {}, icon->rect().center());
+        clickMouse(*view_, icon, Qt::LeftButton, {}, icon->rect().center());
         if (alive)
-            sendMouse(icon, QEvent::MouseButtonDblClick, Qt::LeftButton, {}, icon->rect().center());
+            sendMouse(*view_, icon, QEvent::MouseButtonDblClick, Qt::LeftButton, {}, icon->rect().center());
         if (alive)
-            sendMouse(icon, QEvent::MouseButtonRelease, Qt::LeftButton, {}, icon->rect().center());
+            sendMouse(*view_, icon, QEvent::MouseButtonRelease, Qt::LeftButton, {}, icon->rect().center());
     }
 }
 

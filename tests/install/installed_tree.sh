@@ -12,13 +12,18 @@ fail() { echo "FAILED: $*"; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" --strip >"$work/install.log"
 cp -r "$source/examples" "$work/examples"
 
-# Stripped, the installed files name neither tree.
-for tree in "$(realpath "$build")" "$(realpath "$source")"; do
-  if grep -rlaF "$tree" "$work/prefix"; then
-    fail "installed files name $tree"
-  fi
-done
-echo "ok: the installed files name neither the build nor the source tree"
+# Stripped, the installed files name neither tree. The sanitizers keep the source
+# files' paths for their reports, so a sanitized build is not a product to check here.
+if grep -q -- "-fsanitize" "$build/CMakeCache.txt"; then
+  echo "ok: a sanitized build names its sources for its reports; the tree names are not checked"
+else
+  for tree in "$(realpath "$build")" "$(realpath "$source")"; do
+    if grep -rlaF "$tree" "$work/prefix"; then
+      fail "installed files name $tree"
+    fi
+  done
+  echo "ok: the installed files name neither the build nor the source tree"
+fi
 
 # The scripted host from the prefix gives the build's transcript.
 for scenario in "$work"/examples/*.zs; do
