@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/Bar.h"
 
 #include "bar/layout/BarLayout.h"

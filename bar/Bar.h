@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar's objects for one opening of the form, wired to each other by name.
 #pragma once
 

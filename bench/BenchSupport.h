@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the in-process benchmarks share: a private directory of their own, the
 // files a well-used bar has, and a bar opened by the scripted host with the bar
 // linked in, so that its operations can be called directly.

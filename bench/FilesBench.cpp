@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file and the macro list file: reading and writing them as the bar
 // does, and the plain atomic write that a save is compared with.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // key_logger OUT [IDLE_SECONDS]: an X client that takes the keyboard focus and
 // appends the text of every key it receives to OUT, as an ordinary program reads
 // its keys (the keyboard mapping of the moment, through an input context). Prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key notation read into key strokes: a string of 10,000 keys of every kind.
 #include <benchmark/benchmark.h>
 

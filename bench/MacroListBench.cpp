@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbered view of the macro list: building it, and the whole plain right-click
 // that shows it after the list has changed.
 #include <benchmark/benchmark.h>

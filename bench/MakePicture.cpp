@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a PNG of the size asked for, row by row, for the picture figures:
 //   make_picture WIDTH HEIGHT flat|photo SEED FILE
 // "flat" is one grey, compressed to almost nothing; "photo" varies in every pixel, in colour,

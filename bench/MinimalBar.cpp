@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a Qt bar can be: a frameless 1024 × 30 window holding 20 push buttons,
 // which quits on the loop turn after its first paint, as zenthost --exit-after-paint
 // does. Start-up time and memory of zenthost are taken against it.

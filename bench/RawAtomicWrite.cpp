@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/RawAtomicWrite.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline a save is measured against: the same bytes written to a temporary
 // file, flushed to disk and renamed over the target, with nothing else around it.
 #pragma once

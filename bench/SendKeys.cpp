@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // send_keys KEYS: types a key string into the window that has the focus, the way the
 // desktop host's sendKeys does (the key notation read whole, then delivered through
 // the X Test extension with no pause between keys). It then keeps running for a

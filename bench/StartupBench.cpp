@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole scripted start-up in process: the scenario read, the form built from its
 // layout, both files read, the pictures decoded and the bar placed.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: the bar linked in and run by the scripted host, in
 // one private directory that every input finds empty.
 #pragma once

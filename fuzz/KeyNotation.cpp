@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key notation on fuzzed text. A string is read whole or refused whole, and what
 // is read, written back in the notation, reads again as the same strokes.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up on a fuzzed macro list file beside a sound settings file, then the list
 // viewed and its first item opened for editing and left as it was. No box at
 // start-up, and the file is never rewritten.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a picture file: decoded or refused with a reason, within the budget,
 // at full size or kept at the size of the bar's bitmaps.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenario reader on fuzzed text, and whatever it reads run against the bar
 // with its answers. A scenario may be wrong (exit 1 or 2); the bar itself must
 // never fail (exit 3) or crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up on a fuzzed settings file, then every button hovered and pressed. Start-up
 // must run through with at most one box, and nothing may rewrite the file, since
 // the user changed nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's resizable arrays, counted from 1, whose elements stay unassigned until set.
 #pragma once
 

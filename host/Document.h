@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a form or script plug-in hands its host.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event record that every handler receives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the bar needs of its host. Both hosts implement this interface; the
 // bar reaches the desktop, its files and its own objects through nothing else.
 #pragma once

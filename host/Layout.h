@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A form's object tree as data: what the host instantiates when it opens the form.
 #pragma once
 

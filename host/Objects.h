@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handle values the bar holds: an object, a form, a text stream, a session, the
 // file system. Each is bound through the host and does nothing before that.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Value types of the host, under the host's own names.
 #pragma once
 

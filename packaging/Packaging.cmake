@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What a desktop needs beside the programs (menu entry, icon, metainfo, manual pages, the
 # licence and the examples), and the Debian package: cpack -G DEB in the build tree.
 set(ZENT_RELEASE_DATE 2026-12-22)

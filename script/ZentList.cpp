@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/ZentList.h"
 
 #include "host/Objects.h"

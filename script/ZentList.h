@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object-list script: finds the running bar by its title and asks it, from
 // code, for the list of its objects.
 #pragma once

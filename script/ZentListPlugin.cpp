@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in around the object-list script.
 #include "script/ZentList.h"
 

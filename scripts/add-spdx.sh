@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Puts an SPDX licence line at the top of every source file that has none (after a
 # #! line); running it again changes nothing.
 #   scripts/add-spdx.sh [--check]    # --check lists the files without one and fails

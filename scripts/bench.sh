@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The performance figures, each against its baseline, taken side by side in one run
 # and printed as one table. Builds a Release tree in build-bench/, runs its own X
 # server (Xvfb on display :74 unless ZENT_BENCH_DISPLAY says otherwise) and exits 0

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the example scenarios on the scripted host, each in a fresh private directory
 # seeded with the example's files, and shows their transcripts.
 set -euo pipefail

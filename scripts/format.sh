@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formats the tree's C++ files with .clang-format, in place.
 #   scripts/format.sh            # rewrite the files
 #   scripts/format.sh --check    # change nothing; list what would change and fail

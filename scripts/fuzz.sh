@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang, libFuzzer and the address and undefined-behaviour
 # sanitizers, then runs every target for SECONDS (default 20), side by side.
 #   scripts/fuzz.sh [SECONDS]

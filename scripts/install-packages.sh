@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install-packages.sh PACKAGE...: installs the Debian packages that are missing.
 set -euo pipefail
 missing=()

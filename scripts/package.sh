@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from this tree alone (the package preset: no tests, a build tree
 # of its own), checks it with lintian and the desktop's own validators, then unpacks it into a
 # temporary root and opens the unpacked bar under Xvfb, with the build tree gone.

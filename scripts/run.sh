@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The main job: builds Zentrova and opens the desktop host with the bar on the user's
 # display. Without a display it starts its own X server, opens the bar there, saves a
 # screenshot as a PNG file and prints its path.

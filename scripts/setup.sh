@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build needs (Debian packages) and builds into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every test: builds, then runs the whole suite. Without a display the suite runs on an
 # X server of its own, so that the desktop host's scenarios play on a real X display.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # clang-tidy (.clang-tidy) over the sources of compile_commands.json; fails on any finding.
 #   scripts/tidy.sh [BUILD_DIR] [FILE...]   # default build/, every compiled file of the tree
 # A build folder without compile_commands.json is configured with the default preset and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt tests (the desktop host's, the look's) run on Qt's offscreen platform: real widgets,
 // no display needed, and the same pixels on every machine with the project's fonts.
 #include <gtest/gtest.h>

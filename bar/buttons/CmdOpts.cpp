@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/buttons/CmdOpts.h"
 
 #include "bar/layout/Names.h"

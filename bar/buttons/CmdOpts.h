@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-option field on the command page.
 #pragma once
 

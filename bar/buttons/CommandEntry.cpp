@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command entry after "Do it!": the command string, or two for "S", for button hot.
 #include "bar/buttons/StorableText.h"
 #include "bar/state/BarPage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accept button of the command page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/buttons/Dont.h"
 
 #include "bar/buttons/CmdOpts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cancel button of the command page.
 #pragma once
 

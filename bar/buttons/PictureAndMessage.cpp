@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A ZentroKey's picture and its status-line message.
 #include "bar/buttons/StorableText.h"
 #include "bar/layout/Names.h"

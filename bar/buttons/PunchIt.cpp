@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a ZentroKey's command.
 #include "bar/state/BarPage.h"
 

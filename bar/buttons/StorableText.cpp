@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/buttons/StorableText.h"
 
 namespace bar {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the user types for a button must fit one field of the settings file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/buttons/Tools.h"
 
 #include "bar/buttons/StorableText.h"

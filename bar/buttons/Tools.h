@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Tools button: edits or clears a ZentroKey chosen by its number.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/buttons/ZentroKey.h"
 
 #include "bar/buttons/CmdOpts.h"

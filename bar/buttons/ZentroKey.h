@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One of the sixteen programmable buttons; all share these handlers and differ
 // only in the number their name gives them.
 #pragma once

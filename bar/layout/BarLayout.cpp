@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/layout/BarLayout.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar form's object tree: both pages and everything on them, as the host loads it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The objects the bar's code reaches by name, in one place: full dotted paths below the
 // form, as the layout builds them. The form document hands them to the host, which
 // refuses to bind a form whose layout lacks any of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Recorder button's right-click side: viewing, editing and adding items of
 // the macro list.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/recorder/Recorder.h"
 
 #include "bar/buttons/StorableText.h"

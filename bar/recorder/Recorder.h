@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Recorder button: the recorder's command line and keys, and the numbered
 // view of the macro list.
 #pragma once

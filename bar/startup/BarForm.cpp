@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/startup/BarForm.h"
 
 #include "bar/layout/Names.h"

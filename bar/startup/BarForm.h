@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar form: its own handle, its size and the three bar positions, shared by
 // both pages.
 #pragma once

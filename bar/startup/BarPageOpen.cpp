@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the bar page: the shared state, the positions for this screen, both
 // files, and at most one report of what could not be applied.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names under which the bar reaches its two files.
 #pragma once
 

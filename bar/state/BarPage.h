@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar page: owner of the bar's shared state (the button table, the macro list,
 // the unsaved-change flags, the working variables and host handles) and of the
 // operations that program, run and load the buttons.

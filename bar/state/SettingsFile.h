@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of the settings file: sixteen button records, then the recorder line.
 #pragma once
 

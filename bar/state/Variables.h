@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Variables as property values, for inspection.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/state/BarPage.h"
 
 namespace bar {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's guards and its object list. The form sees every object's event in its
 // preview pass and again, as a container, when the event bubbles up to it; these
 // handlers act only in the pass named for each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/utilities/Info.h"
 
 #include "bar/layout/Names.h"

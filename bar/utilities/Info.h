@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information button: free resources, free disk space and the quick help.
 #pragma once
 

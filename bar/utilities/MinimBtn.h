@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Save/Minimize button and its save indicator.
 #pragma once
 

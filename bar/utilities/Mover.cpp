@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/utilities/Mover.h"
 
 #include "bar/layout/Names.h"

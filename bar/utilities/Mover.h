@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mover button: moves the bar between its three positions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/utilities/SaveClose.h"
 
 #include "bar/layout/Names.h"

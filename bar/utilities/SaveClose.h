@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The close button, owner of the two writers.
 #pragma once
 

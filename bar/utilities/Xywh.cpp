@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bar/utilities/Xywh.h"
 
 #include "bar/layout/Names.h"

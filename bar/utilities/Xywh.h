@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hidden coordinates tool on the command page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files over real paths. A file opened for writing is written to a temporary
 // file beside it and replaces the old file only when close() has made the new
 // content durable; until then, and after any failure, the old file is untouched.

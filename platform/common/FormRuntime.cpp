@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/FormRuntime.h"
 
 #include <stdexcept>

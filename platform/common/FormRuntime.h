@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form runtime both hosts use: builds a form's objects from its layout, binds
 // the document's handlers and dispatches events with the form's preview pass,
 // bubbling to containers and the host's default handling.

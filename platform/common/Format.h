@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number formatting by the host's picture strings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a person's mouse does to a form, as events: the same on every host, so that a
 // scenario, a real click and the keyboard path take the same road.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key notation of sendKeys: a key string read as a whole into key strokes before
 // any key is sent, so that a fault anywhere in it sends nothing at all.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/PictureCache.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures read once per file: every object that names a file shares its pixels, kept
 // no larger than the host draws them, for as long as one of them holds them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/PictureReader.h"
 
 #include <fcntl.h>

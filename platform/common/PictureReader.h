@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of picture files (BMP, PNG, XPM) into pixels the host can draw.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads form and script plug-ins by name from a folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting a text into fields, as the host's breakApart does.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting with the session: the user's XDG autostart entry for zenthost,
 // $XDG_CONFIG_HOME/autostart/zentrova.desktop (~/.config when unset or relative).
 #pragma once

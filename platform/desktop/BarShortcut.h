@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard's way to the bar: a key grabbed on the X root window (Super+Z, or the one
 // ZENTHOST_SHORTCUT names, such as "Ctrl+Alt+B"; "none" for no key), so that it reaches
 // the host from whichever program has the focus. Wayland has no such grab: there the

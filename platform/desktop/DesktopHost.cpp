@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/DesktopHost.h"
 
 #include <sys/stat.h>

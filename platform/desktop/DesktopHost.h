@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop host: the bar's host services for real, on a Qt desktop.
 #pragma once
 

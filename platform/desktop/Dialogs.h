@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's modal dialogs as real widgets. Every dialog goes through here, so a
 // scenario can answer the very widget a person would see.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A form on the desktop: a frameless window above the host window whose pages are
 // stacked and whose objects are widgets at their laid-out places. Mouse and keys
 // become the form's events; what the logic changes is drawn again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's own window: a menu bar, the SpeedBar, a desktop area on which forms are
 // iconized, and a status line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar's objects as a screen reader sees them: what a person can press is a push
 // button (or a radio button) with a name and its state; the rest are pictures, texts
 // and groups that carry their own words.

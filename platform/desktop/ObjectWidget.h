@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One object of a form as a widget: it draws the object as the runtime holds it and
 // turns the mouse into the form's gestures.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenario format played on the real widgets: Qt mouse and key events at the
 // objects' places, dialogs answered through the real dialog widgets, and the same
 // transcript as the scripted host writes, since the world (programs, drives, files,

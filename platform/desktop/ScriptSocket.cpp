@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/ScriptSocket.h"
 
 #include <fcntl.h>

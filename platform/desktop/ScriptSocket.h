@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripts that other processes of the same user hand to the running host
 // (`zenthost --run SCRIPT`), over a local socket in the user's runtime directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways the host is made to end other than its own close: SIGTERM, SIGHUP and
 // SIGINT, the session manager's end of session, and the loss of the display. Each
 // closes the bar as the normal close does, so that its changes are written.

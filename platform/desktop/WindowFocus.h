@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar's windows leave the keyboard focus with the program the user is in: a click
 // on them never takes it, and whoever takes it for a while (a dialog, the command page,
 // the keyboard path) gives it back to the window the user was in.

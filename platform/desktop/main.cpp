@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zenthost: the desktop host with the bar open, and its other modes (see --help), one
 // function each.
 #include <QApplication>

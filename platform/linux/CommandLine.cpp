@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/CommandLine.h"
 
 #include <fcntl.h>

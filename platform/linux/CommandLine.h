@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting a program from a button's command line, without a shell.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/Drives.h"
 
 #include <sys/statvfs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mounted file systems a user would call drives, and their free space.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bar's hold on its private folder: an advisory lock on the folder itself, so that
 // a second bar on the same folder learns that it is not alone. It needs no lock
 // file and goes with the process, however that ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a folder or a plug-in may be trusted by the user who runs the bar: it must be
 // the user's own, or root's, and nobody else may have been able to change it or any
 // folder above it. A private folder of another user's making would let that user write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What Linux offers in place of the three free-resource percentages of the other system.
 #pragma once
 

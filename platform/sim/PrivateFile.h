@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `put FILE "TEXT"`: a file written into the private folder as another program would,
 // and never anywhere else.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scenario files: one command a line, words and double-quoted texts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sim/ScenarioInput.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a scenario: whole, in bounded chunks, and never more than the input limit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sim/SimHost.h"
 
 #include <sys/stat.h>

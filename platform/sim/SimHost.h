@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted host: runs a scenario against the bar form and writes what happens
 // to a transcript. Deterministic and headless: a virtual clock, dialogs answered
 // from the scenario, programs and drives described by it, real files in a real

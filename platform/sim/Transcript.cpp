@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sim/Transcript.h"
 
 #include "platform/common/FormRuntime.h"

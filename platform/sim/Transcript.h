@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted host's transcript: one JSON object a line, in the order things happened.
 #pragma once
 

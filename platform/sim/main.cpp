@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zentsim [--priv DIR] SCENARIO: runs a scenario ("-" reads standard input) against
 // the bar and writes the transcript to standard output.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's text arrays: one buffer for all elements must behave exactly like an
 // array of separate optional texts, through every kind of change.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form runtime on a small form of its own: opening order, the preview pass,
 // bubbling, default handling and events raised from code.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key notation read into key strokes, and every way a key string can be wrong.
 #include <gtest/gtest.h>
 

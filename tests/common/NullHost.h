@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host for unit tests whose code under test must not reach the host at all.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar's object handles on a path the form lacks: each use is reported through the
 // host and reads as empty, never a dereference of nothing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Start with the Session" on the host's File menu writes and removes the user's XDG
 // autostart entry, and reports a folder it cannot write to.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zenthost and zentsim as commands: help, version and misuse answered before any display
 // is opened, standard input still read by zentsim, and the modes that end at the bar's
 // first paint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop host's services for real: dialogs answered through their widgets,
 // pictures, the file browser, programs, and the bar opened in a real window.
 #include <gtest/gtest.h>

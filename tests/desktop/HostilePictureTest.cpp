@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop host's picture reader on files that are no picture it could show: each
 // is refused at once, without blocking, and the picture held before is kept.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar without a mouse: its objects as a screen reader sees them, and the keyboard
 // path's mark, presses and menu gestures, on the real widgets (offscreen).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's script socket under abuse that its own tests leave out: peers that never
 // finish a request, and a burst of proper requests at once. The host keeps serving,
 // runs every script it took exactly once, and never one inside another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripts handed to the running host over its local socket: who may ask, what a
 // request must look like, and a crowd of peers that must not stop the host.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A script is loaded into the host only from the program's own folder or from a scripts
 // folder that no other user could have changed; loading runs the library's constructors,
 // so a refused file must never be opened at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop host's sendKeys where no key can reach a window: a wrong key string is
 // told on the log with its position; with no X display the host says so once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SpeedBar's drawn pictures, used where the icon theme has none, stand out from the
 // toolbar on a dark palette as on a light one.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bar in a real window on a real X server, used as a person would: xdotool clicks
 # the Mover through the three positions (read back from the window's geometry) and a
 # ZentroKey programmed with "E" starts a real program that writes a file.

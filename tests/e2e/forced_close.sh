@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bar keeps an unsaved change when the host is made to end: a change made with
 # xdotool (Shift+right-click on a ZentroKey, a message typed into the real dialog),
 # then SIGTERM, SIGHUP or SIGINT, with or without a box open, a write that fails, or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the end-to-end tests: own_display WORK starts an X server of our own on
 # whatever display number is free, sets xvfb_pid and exports DISPLAY for Qt's X11.
 # X servers starting at the same moment (other tests', sway's XWayland) can contend for

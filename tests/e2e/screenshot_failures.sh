@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zenthost --screenshot never calls a failure a success: a picture that cannot be
 # written whole, or a bar that did not open, gives a reason and a status that is not 0.
 # Usage: screenshot_failures.sh BUILD_BIN_DIR CASE (dev-full, full-disk, no-bar)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real programs run as an ordinary user (zent_folders_a) on private folders that
 // another user (zent_folders_b) made or could have changed: refused with the reason,
 // nothing read; folders of the user's own pass. Making the users and their files needs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The programs installed into a prefix of their own run from there: they find their
 # plug-ins and pictures relative to themselves, with nothing of the build or source
 # tree compiled in.

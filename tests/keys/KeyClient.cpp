@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zent_keyclient --out FILE [--take-focus] [--no-pid]: a window that writes every key
 // it receives to FILE, one line a key press:
 //   press KEYSYM MODS TEXT   MODS from "SCA" (Shift, Ctrl, Alt) or "-"; TEXT in hex or "-"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar's keys on a real X server: ZentroKeys clicked with xdotool on the bar's own
 // window type into zent_keyclient, a window of ours that writes down every key it
 // receives; and `zenthost --run zentlist` makes the bar list its objects. Every test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zent_socket_peer PATH REQUEST: connects to the local socket PATH, sends REQUEST
 // (with the escapes \n, \\ and \xNN), closes its sending side and prints what comes
 // back. Exit status 0 once connected, 3 when it could not connect.

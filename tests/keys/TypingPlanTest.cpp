@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typing plan and key symbols, with no display: what each stroke asks the keyboard for.
 #include <gtest/gtest.h>
 

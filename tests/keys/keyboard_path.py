@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The bar by keyboard alone and as a screen reader sees it, on a real X server.
 
 Usage: keyboard_path.py ZENTHOST KEYCLIENT (it runs itself again inside dbus-run-session). The bar's accessible tree is read through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture files beside the layout: each one the layout names is there, an uncompressed
 // palettized BMP of exactly the size and colour depth the layout states.
 #include "bar/layout/BarLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting a command line into words, and starting a program detached.
 #include "platform/linux/CommandLine.h"
 

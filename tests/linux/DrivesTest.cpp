@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives from a mount table and a block-device tree made for the test.
 #include "platform/linux/Drives.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which folders and plug-ins a user may trust, on trees made for the test. Owners other
 // than the test's own need root: the checks are then made as an ordinary user id of the
 // test's choosing, and the tree is given to that id, another id and root.

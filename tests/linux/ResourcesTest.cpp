@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Free memory from meminfo files made for the test; free descriptors of this process.
 #include "platform/linux/Resources.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private directory for one test, removed afterwards.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar as a person sees it: the desktop host's own widgets, driven by the same gestures as
 // a mouse, drawn and compared object by object with the pictures in tests/look/reference/.
 //

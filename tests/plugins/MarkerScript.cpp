@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A script plug-in that says when it is loaded: its constructor runs at dlopen, before
 // any entry point is looked up, and writes the file named by $ZENT_TEST_MARKER.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A form whose code names an object its layout lacks: the scripted host stops the run
 // with a line that names the path, instead of the plug-in crashing.
 #include "host/Objects.h"

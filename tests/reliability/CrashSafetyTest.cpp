@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that saves without pause is killed at random moments: each file then
 // holds its old content or its new one, whole, and what a killed save leaves behind
 // breaks neither the next start nor the next save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile settings, macro list and picture files: every start runs through with at
 // most one box, and a damaged file is rewritten only once the user changes something.
 #include <sys/stat.h>

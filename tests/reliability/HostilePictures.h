@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture files that no picture reader may choke on, for the tests of both hosts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real zentsim processes on a real private folder: a file its user may not read is
 // kept, and bars started together on one folder never call a lost change saved.
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A save that fails at any step of the atomic write, or on a disk that is really
 // full: the old file survives, the change stays unsaved, and the "Error" box says so.
 #include <sys/mount.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted host and the desktop host give the same transcript for the same scenario.
 #include <gtest/gtest.h>
 

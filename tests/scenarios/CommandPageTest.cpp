@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command page (labels, focus frames, its two buttons) and the command entry
 // that "Do it!" leads to.
 #include "ScenarioFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's guards and the hidden aids: the page guard, restore, the credits box,
 // the object list that only code can raise, and the coordinates tool.
 #include "ScenarioFixture.h"

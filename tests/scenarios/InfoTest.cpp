@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information button: free resources, free space per drive, and the quick help.
 #include "ScenarioFixture.h"
 

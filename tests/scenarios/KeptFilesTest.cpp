@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A settings file that is there but cannot be read, or is not a regular file, is
 // kept as it is: the bar starts on defaults and every save of it is refused with the
 // reason in the Error box. A link to a regular file is saved through, and a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The macro list on the Recorder button: viewing, re-reading an empty list,
 // editing, deleting and adding items.
 #include "ScenarioFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mover button: the cycle of the three bar positions and a typed top.
 #include "ScenarioFixture.h"
 

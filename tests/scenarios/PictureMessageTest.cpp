@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A ZentroKey's picture from the file browser (or a corrected path) and its message.
 #include "ScenarioFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Recorder button's left click and its command strings.
 #include "ScenarioFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Save/Minimize button, the save indicator, and what closing the bar writes.
 #include "ScenarioFixture.h"
 

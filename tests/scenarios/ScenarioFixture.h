@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs scenarios through the scripted host in process, in a private directory of
 // the test's own, and reads back transcript lines and files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file and the macro list file: what start-up makes of each, and what
 // the writers leave on disk.
 #include "ScenarioFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: which report a user sees for which files, and where the bar is placed.
 #include "ScenarioFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Tools button: editing a button's command strings in their present kind, and
 // clearing all of a button's settings.
 #include "ScenarioFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "list" line written item by item is byte for byte the line built as one JSON value.
 #include <gtest/gtest.h>
 

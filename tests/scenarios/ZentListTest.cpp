@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object-list script, run against the bar as the host runs it.
 #include "ScenarioFixture.h"
 

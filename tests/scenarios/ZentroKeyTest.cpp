@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ZentroKeys: what a left click runs, what hovering shows, where each right-click
 // gesture leads, and the texts that programming a button refuses.
 #include <set>

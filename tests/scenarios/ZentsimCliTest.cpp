@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zentsim as a command: its exit statuses, standard input, bounded and checked input, and
 // the examples.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zenthost with no display it can use: one line that says what it needs, and a
 // non-zero exit, never Qt's abort.
 #include <gtest/gtest.h>

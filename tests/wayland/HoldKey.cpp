@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zent_wlhold: a virtual keyboard that presses A and never lets go, printing "holding"
 // once the compositor has the press; it lasts until killed or the session ends. It
 // leaves what a host killed between a press and its release would: a key held down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our side of the RemoteDesktop portal exchange, against fake_portal.py on the private
 // session bus that dbus-run-session gives this test program: the calls in order, the
 // user's answer, the restore token kept and offered again, the keys as key symbols.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys on Wayland end to end, in the headless sway session of rig.sh: foot runs
 // `cat` on a raw terminal, so the file it writes holds exactly the bytes its keys
 // made, and the focus is read from sway. Skipped with the reason where the session

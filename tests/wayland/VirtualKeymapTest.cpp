@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keymaps made for a text, read back the way a compositor and its programs read
 // them: each batch's keymap compiled by libxkbcommon, its presses (modifier keys
 // included) played on a keyboard state, and what each key types written down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zent_wltype KEYS: types a key string through the Wayland virtual keyboard into the
 // program with the focus, as the desktop host's sendKeys does on Wayland, and prints
 // "keys N us T", the strokes and the microseconds the sending took.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A stand-in for the desktop's RemoteDesktop portal on a private session bus, for the
 tests of our side of the exchange: it writes every call it gets to LOG, one JSON object
 a line, and answers each request the way ANSWER says (allow: the user says yes; deny:

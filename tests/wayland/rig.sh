@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A headless Wayland session for the tests and the benchmark: sway as an ordinary user
 # (it refuses root), with wayvnc holding a virtual pointer and keyboard on the seat
 # for the whole session, so that clients see clicks and keyboard focus.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """vnc_keys.py PORT TEXT [HOLD_MS]: types TEXT (printable ASCII, {Escape} for that key) as
 the seat's own keyboard would, through the VNC server of the session (it presses keys on
 its virtual keyboard), so that a test has a key of "the real keyboard" to press. Each key

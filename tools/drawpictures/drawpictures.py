@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the bar's laid-out pictures and writes them as uncompressed, palettized BMP files.
 
 Every picture is drawn here, pixel by pixel: a grid of characters, one character a pixel,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record a host keeps of what its keys change on the X server, written before each
 // change into a file mapped by the host and by its guardian: the keys held down and the
 // key codes lent to characters. Whoever outlives the host undoes them from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zentkeyguard RECORD: started by the host with the read end of a pipe as fd 3 and its
 // key record as fd 4. When the pipe ends (the host is gone, however it ended) it lets
 // go of the keys the record holds, gives back the key codes it lent, and removes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's side of the guardian: a small process started with the host that, when the
 // host ends in any way (SIGKILL included), lets go of the keys it held and gives back the
 // key codes it lent. The host tells it of each change before making it, by writing into

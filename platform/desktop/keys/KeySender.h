@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host needs of a way to type into other programs: one interface for every
 // back end (X Test on X11, a virtual keyboard or a portal on Wayland).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's key settings, from the environment.
 #pragma once
 

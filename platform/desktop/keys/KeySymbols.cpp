@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/keys/KeySymbols.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key symbols and the characters they type, from libxkbcommon: the same for X11 and
 // Wayland, whatever the layout.
 #pragma once

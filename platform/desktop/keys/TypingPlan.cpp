@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/keys/TypingPlan.h"
 
 #include <xkbcommon/xkbcommon.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What to type for key strokes, independent of any keyboard map: for each stroke one key
 // symbol and the modifiers the stroke itself holds. Each back end finds (or makes) the
 // key and level that give the symbol on its own keyboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the user does to stop a long typing run, as an X display sees it: a click of any
 // pointer (XInput 2 raw button presses), or a key of the keyboard held down. Shared by
 // the senders: on XWayland it sees clicks on X windows, and keys only while an X window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows keys go to on X: the other program's window the user was in, and the
 // window of a program the host starts (or the one that program hands over to).
 #pragma once

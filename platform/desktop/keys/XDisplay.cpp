@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/keys/XDisplay.h"
 
 // Qt first: the X headers define macros (None, Bool, KeyPress, ...) that clash with Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One X connection of the key code, shared by the window tracking and the X Test sender:
 // errors counted rather than fatal, and its events handed to whoever listens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/keys/XKeymap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X keyboard map as the keys see it: which key and level modifiers give a symbol with
 // the locks in force, the modifier keys, and key codes lent to the characters the layout
 // lacks (given back once their keys have settled).

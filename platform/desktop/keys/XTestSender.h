@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys typed through the X Test extension on the keyboard layout in force. Characters
 // the layout lacks are typed through key codes lent to them for the moment; a guardian
 // undoes the keys held and the key codes lent if the host ends before it does. A key

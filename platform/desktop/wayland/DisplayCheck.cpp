@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/wayland/DisplayCheck.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Before Qt starts: is there a display to open the host's windows on? Qt aborts with
 // its plug-in text when there is none; the host says what it needs instead.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key strokes typed through the desktop's RemoteDesktop portal
 // (org.freedesktop.portal.RemoteDesktop on the session bus), for Wayland desktops whose
 // compositor offers no virtual keyboard. The portal asks the user once whether this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On XWayland the compositor's window manager raises the host window whenever it
 // maps or activates it, above the bar that bypasses it; XWayland then hands a click on
 // the bar to the host window below. The bar goes back on top each time.

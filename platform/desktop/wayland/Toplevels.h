@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toplevel windows of a Wayland session as the compositor lists them (the
 // foreign-toplevel protocol of sway and the other compositors built on wlroots): native
 // Wayland windows and XWayland's alike. The host waits on them for the window of a

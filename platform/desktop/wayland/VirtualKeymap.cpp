@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/wayland/VirtualKeymap.h"
 
 #include <xkbcommon/xkbcommon.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keymaps made for the text at hand: the virtual keyboard carries one key for each key
 // symbol the strokes need, so that any character types on any layout the user has,
 // with no key of the user's own keyboard changed.

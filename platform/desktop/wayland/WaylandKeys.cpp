@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/wayland/WaylandKeys.h"
 
 #include <sys/mman.h>

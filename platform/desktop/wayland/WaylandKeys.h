@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key strokes typed through the compositor's virtual-keyboard protocol, on a Wayland
 // connection of its own: programs of the session, XWayland's among them, read them as
 // keys of the seat's keyboard.
