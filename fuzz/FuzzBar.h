@@ -3,13 +3,16 @@
 // one private directory that every input finds empty.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "bar/Bar.h"
 #include "platform/sim/SimHost.h"
@@ -42,10 +45,15 @@ public:
     PrivateDir(const PrivateDir&) = delete;
     PrivateDir& operator=(const PrivateDir&) = delete;
 
-    void clean()
+    // Removes everything but the files the next input writes again: overwriting a
+    // file costs far less than making a new one.
+    void clean(std::initializer_list<std::string_view> kept)
     {
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            std::filesystem::remove_all(entry.path());
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(kept.begin(), kept.end(), name) == kept.end() || !entry.is_regular_file())
+                std::filesystem::remove_all(entry.path());
+        }
     }
     void put(const std::string& name, const std::string& content) const
     {

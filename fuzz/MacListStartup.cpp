@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static zent_fuzz::PrivateDir dir;
     static const std::string settings = zent_fuzz::plainSettings();
-    dir.clean();
+    dir.clean({"Zentrova.ini", "Mcrolist.txt"});
     const std::string list(reinterpret_cast<const char*>(data), size);
     dir.put("Zentrova.ini", settings);
     dir.put("Mcrolist.txt", list);

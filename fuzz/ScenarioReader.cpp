@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!staysInside(commands))
         return -1;  // kept out of the corpus
     const fs::path priv = dir.config().privDir;
-    dir.clean();
+    dir.clean({});
     dir.put("pic.bmp", zent_fuzz::tinyBmp());
     furnish(priv);
 

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static zent_fuzz::PrivateDir dir;
     static const std::string commands = scenario();
-    dir.clean();
+    dir.clean({"Zentrova.ini", "Mcrolist.txt", "pic.bmp"});
     const std::string settings(reinterpret_cast<const char*>(data), size);
     dir.put("Zentrova.ini", settings);
     dir.put("Mcrolist.txt", "F5 = Print\n");

@@ -12,14 +12,6 @@ using host::String;
 
 namespace {
 
-bool endsWithPath(const String& path, const String& tail)
-{
-    if (path == tail)
-        return true;
-    return path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
-           path[path.size() - tail.size() - 1] == '.';
-}
-
 template <class T>
 const T* as(const PropValue& v)
 {
@@ -173,10 +165,8 @@ FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) 
             obj->parent_ = 0;
             obj->path_ = obj->name_;
         } else {
-            int parent = -1;
-            for (int i = 1; i < objectCount(); ++i)
-                if (objects_[static_cast<std::size_t>(i)]->path_ == spec.parent)
-                    parent = i;
+            auto known = byPath_.find(spec.parent);
+            const int parent = known == byPath_.end() ? -1 : known->second;
             if (parent < 0)
                 throw std::runtime_error("layout: " + obj->name_ + " names an unknown container " + spec.parent);
             obj->parent_ = parent;
@@ -192,6 +182,7 @@ FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) 
             obj->picture = host::Graphic{"layout", spec.picture->width, spec.picture->height, spec.picture->depth, {}};
         int index = objectCount();
         objects_[static_cast<std::size_t>(obj->parent_)]->children_.push_back(index);
+        addToIndex(index, obj->path_);
         if (spec.cls == ObjectClass::Page)
             pages_.push_back(index);
         objects_.push_back(std::move(obj));
@@ -220,21 +211,30 @@ void FormRuntime::on(const String& path, EventKind kind, host::Handler handler)
     handlers_[{index, kind}] = std::move(handler);
 }
 
+// A full path names its object; otherwise the end of a path names the one object
+// whose path ends so.
+void FormRuntime::addToIndex(int index, const String& path)
+{
+    byPath_.try_emplace(path, index);
+    for (std::size_t from = 0;;) {
+        auto [at, fresh] = byEnd_.try_emplace(path.substr(from), index);
+        if (!fresh)
+            at->second = -1;
+        const std::size_t dot = path.find('.', from);
+        if (dot == String::npos)
+            break;
+        from = dot + 1;
+    }
+}
+
 int FormRuntime::resolve(const String& path) const
 {
     if (path == layout_.formName)
         return 0;
-    int found = -1;
-    for (int i = 1; i < objectCount(); ++i) {
-        if (objects_[static_cast<std::size_t>(i)]->path_ == path)
-            return i;
-        if (endsWithPath(objects_[static_cast<std::size_t>(i)]->path_, path)) {
-            if (found >= 0)
-                return -1;
-            found = i;
-        }
-    }
-    return found;
+    if (auto exact = byPath_.find(path); exact != byPath_.end())
+        return exact->second;
+    auto end = byEnd_.find(path);
+    return end == byEnd_.end() ? -1 : end->second;
 }
 
 host::ObjectHandle* FormRuntime::find(const String& path)

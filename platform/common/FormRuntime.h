@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "host/Document.h"
@@ -113,12 +114,16 @@ private:
     void runDefault(int index, host::Event& event);
     void showPage(int pageSlot);
     bool takesFocus(int index) const;
+    void addToIndex(int index, const host::String& path);
 
     host::Layout layout_;
     RuntimeObserver& observer_;
     std::vector<std::unique_ptr<RuntimeObject>> objects_;
     std::vector<int> pages_;  // object indexes of the pages, in page order
     std::map<std::pair<int, host::EventKind>, host::Handler> handlers_;
+    // Every object by its full path, and by each dotted end of it (-1 when that end
+    // is shared by several objects): lookups by name are what every handler does.
+    std::unordered_map<host::String, int> byPath_, byEnd_;
     int current_ = 0;  // slot in pages_
     int focus_ = -1;
     host::Rect position_;

@@ -173,6 +173,16 @@ TEST_F(FormRuntimeTest, NamesResolveByPathOrUniqueEnding)
     EXPECT_EQ(f.resolve("X.PIC"), f.resolve("P1.B.X.PIC"));
     EXPECT_EQ(f.resolve("IC"), -1) << "a name matches whole names only";
     EXPECT_EQ(f.resolve("NOPE"), -1);
+
+    // A name two objects end in names neither; a page's own name still names the page.
+    host::Layout shared = smallLayout();
+    shared.objects.push_back({.name = "PIC", .parent = "P2.Y", .cls = ObjectClass::Bitmap});
+    shared.objects.push_back({.name = "P1", .parent = "P2", .cls = ObjectClass::Box});
+    platform::FormRuntime twice(shared, log);
+    EXPECT_EQ(twice.resolve("PIC"), -1);
+    EXPECT_EQ(twice.object(twice.resolve("Y.PIC")).fullName(), "P2.Y.PIC");
+    EXPECT_EQ(twice.object(twice.resolve("P1")).fullName(), "P1");
+    EXPECT_EQ(twice.object(twice.resolve("P2.P1")).fullName(), "P2.P1");
     EXPECT_THROW(make([](host::HandlerTable& h) { h.on("NOPE", EventKind::open, [](host::Event&) {}); }),
                  std::runtime_error);
 }
