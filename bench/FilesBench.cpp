@@ -116,5 +116,24 @@ void BM_SaveMacList(benchmark::State& state)
 }
 BENCHMARK(BM_SaveMacList)->Apply(macroListSizes)->UseRealTime();
 
+// The bytes of a macro list save, written the plain way.
+void BM_RawMacListWrite(benchmark::State& state)
+{
+    PrivDir priv;
+    prepare(priv, static_cast<std::size_t>(state.range(0)));
+    {
+        OpenBar bar(priv.path());
+        if (!bar.ok() || !bar.bar().saveClose.saveMacList())
+            return state.SkipWithError("the bar did not save");
+    }
+    const std::string bytes = priv.read(macrosName);
+    const bool syncDir = state.range(1) != 0;
+    for (auto _ : state)
+        if (!rawAtomicWrite(priv.file(macrosName), bytes, syncDir))
+            return state.SkipWithError("the write failed");
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_RawMacListWrite)->ArgNames({"items", "syncdir"})->Args({100000, 0})->Args({100000, 1})->UseRealTime();
+
 }  // namespace
 }  // namespace bench

@@ -111,7 +111,11 @@ public:
     }
     bool readLine(String& line) { return file_ && file_->readLine(line); }
     bool eof() const { return !file_ || file_->eof(); }
-    void writeLine(const String& text) { writeString(text + "\n"); }
+    void writeLine(const String& text)
+    {
+        writeString(text);
+        writeString("\n");
+    }
     void writeString(const String& text) { ok_ = file_ && file_->write(text) && ok_; }
     // True when everything written reached the file.
     bool close()

@@ -7,7 +7,7 @@
 #
 #   scripts/bench.sh              # every figure, RUNS=9 of each
 #   RUNS=21 scripts/bench.sh
-#   scripts/bench.sh startup save # some of: startup screenshot pictures maclists save fuzz keys wayland
+#   scripts/bench.sh startup save # some of: startup screenshot pictures maclists save fuzz keys wayland bigmaclist maclistsave
 set -o pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
@@ -415,9 +415,66 @@ pictures() {
   fi
 }
 
-for part in ${*:-startup screenshot pictures maclists save fuzz keys wayland}; do
+# A million-item macro list opened, viewed and closed: peak memory and time, on the
+# scripted host and on the desktop host's real widgets.
+bigmaclist() {
+  local dir=$work/big scen=$work/big.zs n=1000000
+  cmake --build "$build" -j"$(nproc)" --target zentsim >>"$log" 2>&1 ||
+    { row "1,000,000-item macro list" "not measured: zentsim did not build" "" "" "" ""; return; }
+  mkdir -p "$dir"
+  cp "$priv/Zentrova.ini" "$dir/"
+  awk -v n=$n 'BEGIN {for (i = 1; i <= n; i++) printf "Ctrl+Shift+F%d = Macro number %d: fills in the monthly report\n", i % 12 + 1, i}' \
+    >"$dir/Mcrolist.txt"
+  printf 'open\nrclick RECORDER\nclose\n' >"$scen"
+  # "SECONDS KIB" of one run, or nothing when it failed.
+  one() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1 | awk 'NF == 2 && $2 > 0'; }
+  local host res t m k=3
+  for host in zentsim zenthost; do
+    local cmd=("$bin/$host" --priv "$dir")
+    [ $host = zenthost ] && cmd+=(--scenario)
+    if [ $host = zenthost ] && ((!have_x)); then
+      row "1,000,000-item macro list, $host" "not measured: no X server" "" "" "" ""
+      continue
+    fi
+    res=$(for _ in $(seq $k); do one "${cmd[@]}" "$scen"; done)
+    if [ -z "$res" ]; then
+      row "1,000,000-item macro list, $host" "not measured: the run failed" "" "" "" ""
+      continue
+    fi
+    t=$(awk '{print $1}' <<<"$res" | median)
+    m=$(awk '{print $2 / 1024}' <<<"$res" | median)
+    if [ $host = zentsim ]; then
+      row "1,000,000-item macro list, open + view + close, zentsim (median of $k)" "$(printf '%.0f MiB, %.2f s' "$m" "$t")" \
+        "" "" "<= 200 MiB" "$(awk -v m="$m" 'BEGIN {print (m <= 200) ? "holds" : "does not hold"}')"
+    else
+      row "1,000,000-item macro list, open + view + close, zenthost (median of $k)" "$(printf '%.0f MiB, %.2f s' "$m" "$t")" \
+        "" "" "<= 260 MiB, <= 2.5 s" "$(awk -v m="$m" -v t="$t" 'BEGIN {print (m <= 260 && t <= 2.5) ? "holds" : "does not hold"}')"
+    fi
+  done
+}
+
+# A save of a 100,000-item macro list against a plain write of the same bytes.
+maclistsave() {
+  local f=$work/maclistsave.json
+  if ! gbench '^BM_(SaveMacList/items:100000|RawMacListWrite/)' "$runs" "$f"; then
+    row "macro list save, 100,000 items" "not measured: $(tail -1 "$work/gbench.log")" "" "" "<= 1.2 x" ""
+    return
+  fi
+  local b r0 r1 r
+  b=$(gmedian "$f" BM_SaveMacList/items:100000/real_time)
+  r0=$(gmedian "$f" BM_RawMacListWrite/items:100000/syncdir:0/real_time)
+  r1=$(gmedian "$f" BM_RawMacListWrite/items:100000/syncdir:1/real_time)
+  r=$(ratio "$b" "$r0")
+  row "macro list save, 100,000 items (median of $runs)" "$(printf '%.2f ms' "$b")" \
+    "$(printf '%.2f ms' "$r0") (write, fsync, rename)" "$r x" "<= 1.2 x" "$(verdict "$r" "<=" 1.2)"
+  r=$(ratio "$b" "$r1")
+  row "  the same, baseline also syncing the folder" "$(printf '%.2f ms' "$b")" \
+    "$(printf '%.2f ms' "$r1") (+ fsync of the folder)" "$r x" "<= 1.2 x" "$(verdict "$r" "<=" 1.2)"
+}
+
+for part in ${*:-startup screenshot pictures maclists save bigmaclist maclistsave fuzz keys wayland}; do
   case $part in
-    startup | screenshot | pictures | maclists | save | fuzz | keys) echo "bench: $part" >&2; $part ;;
+    startup | screenshot | pictures | maclists | save | bigmaclist | maclistsave | fuzz | keys) echo "bench: $part" >&2; $part ;;
     wayland) echo "bench: $part" >&2; wayland_keys ;;
     *) echo "bench: no figure \"$part\"" >&2 ;;
   esac

@@ -97,7 +97,7 @@ bool SaveClose::saveMacList()
     BarPage& p = page_;
     bool ok = p.inifile.open(host_, macListFileName, "nw");
     for (std::size_t i = 1; i <= p.maclist.size(); ++i) {
-        p.iniline = p.maclist.valueOr(i, "");
+        p.iniline.assign(p.maclist.text(i));  // keeps its room from line to line
         p.inifile.writeLine(p.iniline);
     }
     ok = p.inifile.close() && ok;

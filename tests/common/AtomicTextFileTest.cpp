@@ -390,12 +390,12 @@ TEST_F(TextFileTest, WriteFailingMidStreamFailsTheStream)
     put(path("m.txt"), "old");
     AtomicTextWriter writer(path("m.txt"), platform::failingAt(WriteStep::Write, ENOSPC));
     ASSERT_TRUE(writer.isOpen());
-    // Large enough to be written out at once rather than held until close.
-    EXPECT_FALSE(writer.write(std::string(200000, 'y')));
+    // Held until close, which writes it and fails.
+    EXPECT_TRUE(writer.write(std::string(200000, 'y')));
+    EXPECT_FALSE(writer.close());
     EXPECT_TRUE(writer.failed());
     EXPECT_NE(writer.error().find("write"), std::string::npos) << writer.error();
     EXPECT_FALSE(writer.write("z"));
-    EXPECT_FALSE(writer.close());
     EXPECT_EQ(get(path("m.txt")), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"m.txt"});
 }
