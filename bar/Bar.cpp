@@ -10,9 +10,10 @@ Bar::Bar(host::HostServices& host)
     : form(host),
       recorder(host),
       page(host, form, recorder),
+      programmer(host, page),
       saveClose(host, page, recorder),
       cmdOpts(host, form),
-      doit(host, page),
+      doit(host, programmer),
       dont(host),
       tools(host, page),
       minimBtn(host, page, form, saveClose),
@@ -21,7 +22,7 @@ Bar::Bar(host::HostServices& host)
       xywh(host)
 {
     for (auto& key : keys)
-        key = std::make_unique<ZentroKey>(host, page);
+        key = std::make_unique<ZentroKey>(host, page, programmer);
 }
 
 void Bar::bind(host::HandlerTable& handlers)

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "bar/buttons/ButtonProgrammer.h"
 #include "bar/buttons/CmdOpts.h"
 #include "bar/buttons/Doit.h"
 #include "bar/buttons/Dont.h"
@@ -32,6 +33,7 @@ public:
     BarForm form;
     Recorder recorder;
     BarPage page;
+    ButtonProgrammer programmer;
     SaveClose saveClose;
     CmdOpts cmdOpts;
     Doit doit;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bar/layout/Names.h"
+#include "bar/state/CommandCodes.h"
 #include "host/Document.h"
 
 namespace bar {
@@ -18,10 +19,10 @@ struct CommandOption {
     const char* code;
 };
 inline constexpr std::array<CommandOption, 4> commandOptions{{
-    {names::menuOption, "M"},
-    {names::execOption, "E"},
-    {names::sendOption, "S"},
-    {names::playOption, "P"},
+    {names::menuOption, codes::keys},
+    {names::execOption, codes::program},
+    {names::sendOption, codes::programThenKeys},
+    {names::playOption, codes::script},
 }};
 
 class CmdOpts {

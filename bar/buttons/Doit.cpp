@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "bar/buttons/Doit.h"
 
+#include "bar/buttons/BoxFrame.h"
+#include "bar/buttons/ButtonProgrammer.h"
 #include "bar/buttons/CmdOpts.h"
 #include "bar/layout/Names.h"
-#include "bar/state/BarPage.h"
 #include "host/Objects.h"
 
 namespace bar {
@@ -23,24 +24,17 @@ void Doit::pushButton(host::Event& event)
     event.doDefault();
     host_.sleep(100);
     std::optional<host::String> opt = CmdOpts::clearChoice(host_);
-    frame(host::colors::White);
+    frameBox(host_, names::doitBox, host::colors::White);
     host::Form form;
     if (form.attach(host_)) {
         form->moveTo(commandOptions[0].path);
         form->moveTo(names::barPage);
     }
-    page_.setCmd(opt);
+    programmer_.setCmd(opt);
 }
 
-void Doit::setFocus(host::Event&) { frame(host::colors::Green); }
+void Doit::setFocus(host::Event&) { frameBox(host_, names::doitBox, host::colors::Green); }
 
-void Doit::removeFocus(host::Event&) { frame(host::colors::White); }
-
-void Doit::frame(const host::Color& color)
-{
-    host::UIObject box;
-    if (box.attach(host_, names::doitBox))
-        box.setFrameColor(color);
-}
+void Doit::removeFocus(host::Event&) { frameBox(host_, names::doitBox, host::colors::White); }
 
 }  // namespace bar

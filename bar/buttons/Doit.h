@@ -5,11 +5,11 @@
 #include "host/Document.h"
 
 namespace bar {
-class BarPage;
+class ButtonProgrammer;
 
 class Doit {
 public:
-    Doit(host::HostServices& host, BarPage& page) : host_(host), page_(page) {}
+    Doit(host::HostServices& host, ButtonProgrammer& programmer) : host_(host), programmer_(programmer) {}
     void bind(host::HandlerTable& handlers);
 
     void pushButton(host::Event& event);
@@ -17,10 +17,8 @@ public:
     void removeFocus(host::Event& event);
 
 private:
-    void frame(const host::Color& color);
-
     host::HostServices& host_;
-    BarPage& page_;
+    ButtonProgrammer& programmer_;
 };
 
 }  // namespace bar

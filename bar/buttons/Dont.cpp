@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bar/buttons/Dont.h"
 
+#include "bar/buttons/BoxFrame.h"
 #include "bar/buttons/CmdOpts.h"
 #include "bar/layout/Names.h"
 #include "host/Objects.h"
@@ -29,15 +30,8 @@ void Dont::pushButton(host::Event& event)
     form->delayScreenUpdates(false);
 }
 
-void Dont::arrive(host::Event&) { frame(host::colors::Red); }
+void Dont::arrive(host::Event&) { frameBox(host_, names::dontBox, host::colors::Red); }
 
-void Dont::depart(host::Event&) { frame(host::colors::White); }
-
-void Dont::frame(const host::Color& color)
-{
-    host::UIObject box;
-    if (box.attach(host_, names::dontBox))
-        box.setFrameColor(color);
-}
+void Dont::depart(host::Event&) { frameBox(host_, names::dontBox, host::colors::White); }
 
 }  // namespace bar

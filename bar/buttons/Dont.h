@@ -16,8 +16,6 @@ public:
     void depart(host::Event& event);
 
 private:
-    void frame(const host::Color& color);
-
     host::HostServices& host_;
 };
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "bar/buttons/StorableText.h"
 
+#include "bar/state/ErrorBox.h"
+
 namespace bar {
 
 namespace {
-constexpr const char* errorTitle = "Error";
 constexpr const char* refusedText = "The text cannot hold \"|\" or a line break.\nNothing was changed.";
 }  // namespace
 
@@ -12,8 +13,7 @@ bool storable(host::HostServices& host, const host::String& text)
 {
     if (text.find_first_of("|\n\r") == host::String::npos)
         return true;
-    host.msgInfo(errorTitle, refusedText);
-    host.sleep();
+    reportError(host, refusedText);
     return false;
 }
 

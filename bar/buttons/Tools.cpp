@@ -4,6 +4,8 @@
 #include "bar/buttons/StorableText.h"
 #include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
+#include "bar/state/CommandCodes.h"
+#include "bar/state/ErrorBox.h"
 #include "host/Objects.h"
 
 namespace bar {
@@ -12,7 +14,6 @@ namespace {
 constexpr const char* hint = "Edit a custom command/+[Shift] to clear button settings.";
 constexpr const char* clearTitle = "Clear which button? 1..";
 constexpr const char* editTitle = "Edit which button? 1..";
-constexpr const char* errorTitle = "Error";
 constexpr const char* outOfRange = "Number is out of range. ";
 constexpr const char* enterInRange = "Please enter an integer from 1 to ";
 constexpr const char* confirmTitle = "Confirm";
@@ -25,7 +26,6 @@ constexpr const char* keysTitle = "sendKeys.. to Desktop";
 constexpr const char* executeTitle = "Execute..";
 constexpr const char* sendTitle = "Sendkeys..";
 constexpr const char* playTitle = "Play (script)..";
-constexpr const char* programAndKeys = "]";
 }  // namespace
 
 void Tools::bind(host::HandlerTable& handlers)
@@ -65,8 +65,7 @@ bool Tools::chooseButton(const host::String& title)
     host_.view(title + std::to_string(p.nbtns), p.hot);
     host_.sleep();
     if (p.hot > p.nbtns) {
-        host_.msgInfo(errorTitle, outOfRange + (enterInRange + std::to_string(p.nbtns)));
-        host_.sleep();
+        reportError(host_, outOfRange + (enterInRange + std::to_string(p.nbtns)));
         return false;
     }
     return p.hot >= 1;
@@ -86,7 +85,7 @@ void Tools::ClearBtn()
             confirmTitle, clearQuestion + number + ":\n" + p.bttncmd[n] + "\n" + p.bttnpic[n] + "\n" + p.bttnmsg[n]);
         host_.sleep();
         if (answer == "Yes") {
-            p.cmdcode.set(n, "N");
+            p.cmdcode.set(n, codes::none);
             p.bttncmd.set(n, "");
             p.bttnpic.set(n, "");
             p.bttnobj.attach(host_, p.objname[n]);
@@ -110,7 +109,7 @@ void Tools::FixCmd()
     BarPage& p = page_;
     if (chooseButton(editTitle)) {
         const host::SmallInt n = p.hot;
-        const host::String code = p.cmdcode.valueOr(n, "N");
+        const host::String code = p.cmdcode.valueOr(n, codes::none);
         p.cmd = p.bttncmd.valueOr(n, "");
         auto ask = [this](const char* title, host::String& text) {
             host_.view(title, text);
@@ -118,25 +117,25 @@ void Tools::FixCmd()
             return storable(host_, text);
         };
         bool refused = false;
-        if (code == "M" || code == "E" || code == "P") {
-            refused = !ask(code == "M" ? keysTitle : code == "E" ? executeTitle : playTitle, p.cmd);
+        if (code == codes::keys || code == codes::program || code == codes::script) {
+            refused = !ask(code == codes::keys ? keysTitle : code == codes::program ? executeTitle : playTitle, p.cmd);
             if (!refused)
                 p.bttncmd.set(n, p.cmd);
-        } else if (code == "S") {
-            host::Array<host::String> parts = host_.breakApart(p.cmd, programAndKeys);
+        } else if (code == codes::programThenKeys) {
+            host::Array<host::String> parts = host_.breakApart(p.cmd, codes::programAndKeys);
             host::String program = parts.valueOr(1, ""), keys = parts.valueOr(2, "");
             refused = !ask(executeTitle, program);
             if (!refused && !program.empty())
                 refused = !ask(sendTitle, keys);
             if (!refused)
-                p.bttncmd.set(n, program.empty() ? "" : program + programAndKeys + keys);
+                p.bttncmd.set(n, program.empty() ? "" : program + codes::programAndKeys + keys);
         } else {
             host_.message(noCommands);
         }
         if (!refused) {
             // An emptied command takes the message with it; the picture stays.
             if (p.bttncmd.valueOr(n, "").empty()) {
-                p.cmdcode.set(n, "N");
+                p.cmdcode.set(n, codes::none);
                 p.bttnmsg.set(n, "");
             }
             p.recordButtonChange();

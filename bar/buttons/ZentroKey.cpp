@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "bar/buttons/ZentroKey.h"
 
+#include "bar/buttons/ButtonProgrammer.h"
 #include "bar/buttons/CmdOpts.h"
 #include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
+#include "bar/state/CommandCodes.h"
 #include "bar/state/Variables.h"
 
 namespace bar {
@@ -36,10 +38,33 @@ void ZentroKey::pushButton(host::Event& event)
 {
     event.doDefault();
     host_.sleep(500);
-    if (page_.cmdcode.valueOr(n, "N") == "N")
+    if (page_.cmdcode.valueOr(n, codes::none) == codes::none)
         host_.message(notProgrammed);
     else
-        page_.punchIt(n);
+        punchIt();
+}
+
+// Only a program with keys looks at whether the program started: its keys are meant
+// for that program. Parts after the second "]" are dropped; an empty key part sends
+// nothing at all.
+void ZentroKey::punchIt()
+{
+    BarPage& p = page_;
+    p.cmd = p.bttncmd.valueOr(n, "");
+    const host::String code = p.cmdcode.valueOr(n, codes::none);
+    if (code == codes::keys) {
+        host_.sendKeys(p.cmd);
+    } else if (code == codes::program) {
+        host_.execute(p.cmd);
+    } else if (code == codes::programThenKeys) {
+        host::Array<host::String> parts = host_.breakApart(p.cmd, codes::programAndKeys);
+        const host::String keys = parts.valueOr(2, "");
+        if (host_.execute(parts.valueOr(1, "")) && !keys.empty())
+            host_.sendKeys(keys);
+    } else if (code == codes::script) {
+        host_.play(p.cmd);
+    }
+    p.cmd = "";
 }
 
 // A message never set leaves the status line alone; an empty one clears it.
@@ -70,14 +95,14 @@ void ZentroKey::mouseRightUp(host::Event& event)
     if (!event.isInside())
         return;
     if (!page_.ctrlkey && !page_.shiftkey) {
-        page_.setPic(n);
+        programmer_.setPic(n);
     } else if (page_.ctrlkey && !page_.shiftkey) {
         page_.hot = n;
         host::Form form;
         if (form.attach(host_))
             form->moveTo(commandOptions[0].path);
     } else if (page_.shiftkey && !page_.ctrlkey) {
-        page_.setMsg(n);
+        programmer_.setMsg(n);
     }
 }
 
@@ -91,7 +116,8 @@ host::UIObject ZentroKey::visiblePicture() const
 
 std::optional<host::PropValue> ZentroKey::variable(const host::String& name) const
 {
-    if (name == "n") return asValue(n);
+    if (name == "n")
+        return asValue(n);
     return std::nullopt;
 }
 

@@ -11,10 +11,14 @@
 namespace bar {
 
 class BarPage;
+class ButtonProgrammer;
 
 class ZentroKey {
 public:
-    ZentroKey(host::HostServices& host, BarPage& page) : host_(host), page_(page) {}
+    ZentroKey(host::HostServices& host, BarPage& page, ButtonProgrammer& programmer)
+        : host_(host), page_(page), programmer_(programmer)
+    {
+    }
     void bind(host::HandlerTable& handlers, const host::String& name);
 
     void open(host::Event& event);
@@ -23,6 +27,9 @@ public:
     void mouseExit(host::Event& event);
     void mouseRightDown(host::Event& event);
     void mouseRightUp(host::Event& event);
+
+    // Runs the button's command, as its code says.
+    void punchIt();
 
     std::optional<host::PropValue> variable(const host::String& name) const;
 
@@ -34,6 +41,7 @@ private:
 
     host::HostServices& host_;
     BarPage& page_;
+    ButtonProgrammer& programmer_;
 };
 
 }  // namespace bar

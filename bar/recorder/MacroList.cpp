@@ -7,14 +7,13 @@
 #include "bar/recorder/Recorder.h"
 #include "bar/state/BarFiles.h"
 #include "bar/state/BarPage.h"
+#include "bar/state/ErrorBox.h"
 
 namespace bar {
 
 namespace {
-constexpr const char* emptyMarker = "blank";
 constexpr const char* listTitle = "Macro List";
 constexpr const char* retrieving = "Retrieving your Speed Key list. Please wait...";
-constexpr const char* errorTitle = "Error";
 constexpr const char* listEmpty = "Macro list empty. ";
 constexpr const char* listNotFound = "Macro list not found. ";
 constexpr const char* relocate = "Relocate Mcrolist.txt to :PRIV: directory or rebuild.";
@@ -35,15 +34,14 @@ constexpr const char* lineBreakRefused = "An item cannot hold a line break.\nNot
 // and replacing the list would lose what is not saved yet.
 bool isEmptyList(const host::Array<host::String>& list)
 {
-    return list.size() == 1 && list.valueOr(1, "") == emptyMarker;
+    return list.size() == 1 && list.valueOr(1, "") == BarPage::emptyMarker;
 }
 
 // Item numbers are SmallInts: a longer list counts as the largest one, so that every
 // item the dialog can name stays within range.
 host::SmallInt counted(const host::Array<host::String>& list)
 {
-    return static_cast<host::SmallInt>(
-        std::min<std::size_t>(list.size(), std::numeric_limits<host::SmallInt>::max()));
+    return static_cast<host::SmallInt>(std::min<std::size_t>(list.size(), std::numeric_limits<host::SmallInt>::max()));
 }
 }  // namespace
 
@@ -52,8 +50,7 @@ bool Recorder::fitsOneLine(const host::String& text)
 {
     if (text.find_first_of("\r\n") == host::String::npos)
         return true;
-    host_.msgInfo(errorTitle, lineBreakRefused);
-    host_.sleep();
+    reportError(host_, lineBreakRefused);
     return false;
 }
 
@@ -71,15 +68,13 @@ void Recorder::viewMacList()
     }
     // The user may have put a list into the private directory since start-up.
     if (!host_.isFile(macListFileName)) {
-        host_.msgInfo(errorTitle, host::String(listNotFound) + relocate);
-        host_.sleep();
+        reportError(host_, host::String(listNotFound) + relocate);
         return;
     }
     host_.message(retrieving);
     p.getMacList();
     if (isEmptyList(p.maclist)) {
-        host_.msgInfo(errorTitle, host::String(listEmpty) + relocate);
-        host_.sleep();
+        reportError(host_, host::String(listEmpty) + relocate);
         return;
     }
     FillMacList();
@@ -119,8 +114,7 @@ void Recorder::EditMacList()
     if (asked.cancelled || asked.blank)
         item = 0;
     if (item > z) {
-        host_.msgInfo(errorTitle, host::String(outOfRange) + enterInteger + std::to_string(z));
-        host_.sleep();
+        reportError(host_, host::String(outOfRange) + enterInteger + std::to_string(z));
         return;
     }
     if (item <= 0) {
@@ -137,7 +131,7 @@ void Recorder::EditMacList()
     if (!text.empty())
         p.maclist.set(i, text);
     else if (p.maclist.size() == 1)
-        p.maclist.set(1, emptyMarker);
+        p.maclist.set(1, BarPage::emptyMarker);
     else
         p.maclist.remove(i);
     listready = false;

@@ -4,6 +4,7 @@
 #include "bar/buttons/StorableText.h"
 #include "bar/layout/Names.h"
 #include "bar/state/BarPage.h"
+#include "bar/state/ErrorBox.h"
 #include "bar/state/Variables.h"
 
 namespace bar {
@@ -13,7 +14,6 @@ constexpr const char* defaultExec = "Recorder.exe";
 constexpr const char* defaultKeys = "%FO^{DELETE}PDOXWIN.REC~";
 constexpr const char* recorderRecord = "RECORDER";
 constexpr const char* hint = "Load Windows Recorder, View/Add to/Edit List of Macros";
-constexpr const char* errorTitle = "Error";
 constexpr const char* notStarted = "Please [Ctrl][Shift]Right-click to check Recorder command strings.";
 constexpr const char* editExecTitle = "Edit command line:";
 constexpr const char* editKeysTitle = "Edit sendKeys string:";
@@ -47,8 +47,7 @@ void Recorder::pushButton(host::Event& event)
     if (host_.execute(execrec)) {
         host_.sendKeys(reckeys);
     } else {
-        host_.msgInfo(errorTitle, notStarted);
-        host_.sleep();
+        reportError(host_, notStarted);
     }
 }
 
@@ -119,11 +118,16 @@ bool Recorder::GetRecCmd(host::Array<host::String>& settings)
 
 std::optional<host::PropValue> Recorder::variable(const host::String& name) const
 {
-    if (name == "execrec") return asValue(execrec);
-    if (name == "reckeys") return asValue(reckeys);
-    if (name == "listready") return asValue(listready);
-    if (name == "numlist") return asValue(numlist);
-    if (name == "z") return asValue(z);
+    if (name == "execrec")
+        return asValue(execrec);
+    if (name == "reckeys")
+        return asValue(reckeys);
+    if (name == "listready")
+        return asValue(listready);
+    if (name == "numlist")
+        return asValue(numlist);
+    if (name == "z")
+        return asValue(z);
     return std::nullopt;
 }
 

@@ -1,15 +1,44 @@
 // SPDX-License-Identifier: MIT
+// Start-up of the bar page: the shared state, the positions for this screen, both
+// files, and at most one report of what could not be applied.
 #include "bar/state/BarPage.h"
 
+#include <cmath>
+#include <limits>
+
 #include "bar/layout/Names.h"
+#include "bar/recorder/Recorder.h"
+#include "bar/startup/BarForm.h"
 #include "bar/state/BarFiles.h"
+#include "bar/state/CommandCodes.h"
+#include "bar/state/ErrorBox.h"
 #include "bar/state/Variables.h"
 
 namespace bar {
 
 namespace {
+constexpr const char* initErrorTitle = "Initialization Error";
+constexpr const char* initErrorText =
+    "Zentrova.ini not found in private directory. "
+    "Zentrova will open with default settings.";
+constexpr const char* initErrorsTitle = "Initialization Error(s)";
+constexpr const char* initErrorsText =
+    "Where a custom setting for a button "
+    "could not be applied, "
+    "a default setting will be used.";
 constexpr const char* readingSettings = "Initializing Zentrova settings. Please wait...";
-constexpr const char* emptyMarker = "blank";
+constexpr const char* creditsTitle = "WhoDunit";
+constexpr const char* creditsText =
+    "Zentrova was designed and built by the Zentrova team,\n"
+    "with thanks to everyone who tried the early bars.";
+
+// Rounds half upwards; screens too tall for a SmallInt position keep the largest one.
+host::SmallInt scaled(host::LongInt base, double ymult)
+{
+    double y = std::floor(base * ymult + 0.5);
+    constexpr double top = std::numeric_limits<host::SmallInt>::max();
+    return static_cast<host::SmallInt>(y > top ? top : y);
+}
 }  // namespace
 
 void BarPage::bind(host::HandlerTable& handlers)
@@ -19,23 +48,73 @@ void BarPage::bind(host::HandlerTable& handlers)
         {{host::EventKind::open, &BarPage::open}, {host::EventKind::mouseRightDouble, &BarPage::mouseRightDouble}});
 }
 
-host::UIObject BarPage::saveIndicator()
+void BarPage::open(host::Event& event)
 {
-    host::UIObject minchar;
-    minchar.attach(host_, names::minChar);
-    return minchar;
+    event.doDefault();
+    sess.open(host_);
+    form_.f.attach(host_);
+    form_.f->delayScreenUpdates(true);
+    btnsaved = true;
+    macsaved = true;
+    bool errs = false;
+    nbtns = 16;
+    fbi = host::FileBrowserInfo{"PRIV", host::FileType::fbGraphic, host::FileType::fbGraphic};
+    for (auto* table : {&objname, &cmdcode, &bttncmd, &bttnpic, &bttnmsg}) {
+        table->empty();
+        table->setSize(static_cast<std::size_t>(nbtns));
+    }
+    maclist.empty();
+    maclist.setSize(1);
+    GetScreenRes();
+    form_.by = form_.ny;
+    for (int i = 1; i <= nbtns; ++i)
+        objname.set(i, names::keyPrefix + std::to_string(i));
+
+    bool haveSettings = host_.isFile(settingsFileName);
+    if (!haveSettings) {
+        reportError(host_, initErrorText, initErrorTitle);
+        for (int i = 1; i <= nbtns; ++i)
+            cmdcode.set(i, codes::none);
+        showDefaultPictures();
+    } else {
+        if (!readSettings())
+            errs = true;
+        recorder_.GetRecCmd(settings);
+    }
+
+    if (!host_.isFile(macListFileName)) {
+        maclist.set(1, emptyMarker);
+        if (haveSettings)
+            errs = true;
+    } else if (!readMacList() && haveSettings) {
+        errs = true;
+    }
+
+    if (errs)
+        reportError(host_, initErrorsText, initErrorsTitle);
+    form_.f->delayScreenUpdates(true);
 }
 
-void BarPage::recordButtonChange()
+void BarPage::GetScreenRes()
 {
-    btnsaved = false;
-    saveIndicator().setVisible(false);
+    auto info = host_.sysInfo();
+    ymult = static_cast<double>(info["ScreenHeight"]) / 480.0;
+    form_.ny = scaled(BarForm::npos, ymult);
+    form_.cy = scaled(BarForm::cpos, ymult);
+    form_.sy = scaled(BarForm::spos, ymult);
 }
 
-void BarPage::recordMacroChange()
+// With no settings every button shows its number.
+void BarPage::showDefaultPictures()
 {
-    macsaved = false;
-    saveIndicator().setVisible(false);
+    for (int i = 1; i <= nbtns; ++i) {
+        bttnobj.attach(host_, objname[i]);
+        host::UIObject number = bttnobj.child(host_, names::number);
+        if (!number.visible()) {
+            number.setVisible(true);
+            bttnobj.child(host_, names::userPic).setVisible(false);
+        }
+    }
 }
 
 // Records are matched to buttons by their place in the file; a record that does not
@@ -44,7 +123,7 @@ bool BarPage::readSettings()
 {
     bool applied = true;
     for (int i = 1; i <= nbtns; ++i)
-        cmdcode.set(i, "N");
+        cmdcode.set(i, codes::none);
     if (!inifile.open(host_, settingsFileName, "r"))
         return false;
     host_.message(readingSettings);
@@ -106,25 +185,67 @@ bool BarPage::readMacList()
     return opened;
 }
 
+void BarPage::mouseRightDouble(host::Event&)
+{
+    host_.msgInfo(creditsTitle, creditsText);
+    host_.sleep();
+}
+
+host::UIObject BarPage::saveIndicator()
+{
+    host::UIObject minchar;
+    minchar.attach(host_, names::minChar);
+    return minchar;
+}
+
+void BarPage::recordButtonChange()
+{
+    btnsaved = false;
+    saveIndicator().setVisible(false);
+}
+
+void BarPage::recordMacroChange()
+{
+    macsaved = false;
+    saveIndicator().setVisible(false);
+}
+
 std::optional<host::PropValue> BarPage::variable(const host::String& name) const
 {
-    if (name == "nbtns") return asValue(nbtns);
-    if (name == "objname") return asValue(objname);
-    if (name == "cmdcode") return asValue(cmdcode);
-    if (name == "bttncmd") return asValue(bttncmd);
-    if (name == "bttnpic") return asValue(bttnpic);
-    if (name == "bttnmsg") return asValue(bttnmsg);
-    if (name == "settings") return asValue(settings);
-    if (name == "maclist") return asValue(maclist);
-    if (name == "hot") return asValue(hot);
-    if (name == "cmd") return asValue(cmd);
-    if (name == "picpath") return asValue(picpath);
-    if (name == "picfile") return asValue(picfile);
-    if (name == "ctrlkey") return asValue(ctrlkey);
-    if (name == "shiftkey") return asValue(shiftkey);
-    if (name == "btnsaved") return asValue(btnsaved);
-    if (name == "macsaved") return asValue(macsaved);
-    if (name == "ymult") return asValue(ymult);
+    if (name == "nbtns")
+        return asValue(nbtns);
+    if (name == "objname")
+        return asValue(objname);
+    if (name == "cmdcode")
+        return asValue(cmdcode);
+    if (name == "bttncmd")
+        return asValue(bttncmd);
+    if (name == "bttnpic")
+        return asValue(bttnpic);
+    if (name == "bttnmsg")
+        return asValue(bttnmsg);
+    if (name == "settings")
+        return asValue(settings);
+    if (name == "maclist")
+        return asValue(maclist);
+    if (name == "hot")
+        return asValue(hot);
+    if (name == "cmd")
+        return asValue(cmd);
+    if (name == "picpath")
+        return asValue(picpath);
+    if (name == "picfile")
+        return asValue(picfile);
+    if (name == "ctrlkey")
+        return asValue(ctrlkey);
+    if (name == "shiftkey")
+        return asValue(shiftkey);
+    if (name == "btnsaved")
+        return asValue(btnsaved);
+    if (name == "macsaved")
+        return asValue(macsaved);
+    if (name == "ymult")
+        return asValue(ymult);
     return std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The bar page: owner of the bar's shared state (the button table, the macro list,
-// the unsaved-change flags, the working variables and host handles) and of the
-// operations that program, run and load the buttons.
+// the unsaved-change flags, the working variables and host handles), which its
+// start-up sets up from the two files.
 #pragma once
 
 #include <optional>
@@ -16,24 +16,17 @@ class Recorder;
 
 class BarPage {
 public:
-    BarPage(host::HostServices& host, BarForm& form, Recorder& recorder)
-        : host_(host), form_(form), recorder_(recorder)
+    BarPage(host::HostServices& host, BarForm& form, Recorder& recorder) : host_(host), form_(form), recorder_(recorder)
     {
     }
     void bind(host::HandlerTable& handlers);
 
-    // Handlers.
+    // Handlers: start-up, and the credits.
     void open(host::Event& event);
-
     void mouseRightDouble(host::Event& event);
 
-    // Custom operations.
+    // Reads the macro list file onto a list that is only the empty marker.
     void getMacList();
-    void punchIt(host::SmallInt n);
-    void setPic(host::SmallInt n);
-    void setMsg(host::SmallInt n);
-    // `opt` is a command code, or nothing when no option was chosen.
-    void setCmd(const std::optional<host::String>& opt);
 
     // A change to the button table or the macro list: its flag goes false and the
     // save indicator uncovers the disk.
@@ -43,6 +36,9 @@ public:
     host::UIObject saveIndicator();
 
     std::optional<host::PropValue> variable(const host::String& name) const;
+
+    // The macro list when it has no items: this one element alone.
+    static constexpr const char* emptyMarker = "blank";
 
     // The shared state; objects of the bar page read and write it by name.
     host::SmallInt nbtns = 0;

@@ -5,13 +5,14 @@
 #include "bar/recorder/Recorder.h"
 #include "bar/state/BarFiles.h"
 #include "bar/state/BarPage.h"
+#include "bar/state/CommandCodes.h"
+#include "bar/state/ErrorBox.h"
 #include "bar/state/SettingsFile.h"
 
 namespace bar {
 
 namespace {
 constexpr const char* savingSettings = "Saving your custom settings...";
-constexpr const char* errorTitle = "Error";
 constexpr const char* hint = "Close Zentrova";
 }  // namespace
 
@@ -73,7 +74,7 @@ bool SaveClose::saveSettings()
     host_.message(savingSettings);
     for (int i = 1; i <= p.nbtns; ++i) {
         if (!p.cmdcode.isAssigned(i))
-            p.cmdcode.set(i, "N");
+            p.cmdcode.set(i, codes::none);
         for (auto* field : {&p.bttncmd, &p.bttnpic, &p.bttnmsg})
             if (!field->isAssigned(i))
                 field->set(i, "");
@@ -115,9 +116,8 @@ void SaveClose::reportWriteFailure(const host::String& file)
 {
     // The host's reason follows the bar's own text, which stays as it is.
     const host::String why = host_.fileError(file);
-    host_.msgInfo(errorTitle,
-                  "Could not write to " + file + ".\nYour changes have not been saved." + (why.empty() ? "" : "\n\n" + why));
-    host_.sleep();
+    reportError(host_, "Could not write to " + file + ".\nYour changes have not been saved." +
+                           (why.empty() ? "" : "\n\n" + why));
 }
 
 }  // namespace bar

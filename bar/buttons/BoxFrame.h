@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// The command page's two buttons each stand in a box of their own, whose frame
+// colour shows the focus.
+#pragma once
+
+#include "host/Objects.h"
+
+namespace bar {
+
+inline void frameBox(host::HostServices& host, const char* box, const host::Color& color)
+{
+    host::UIObject frame;
+    if (frame.attach(host, box))
+        frame.setFrameColor(color);
+}
+
+}  // namespace bar
