@@ -188,8 +188,11 @@ void DesktopHost::closeForced(std::function<void(bool written)> done)
 // The one place where a forced close stops the keys: what is held or lent is given back.
 void DesktopHost::stopTyping()
 {
+    // Either route may be typing: the one chosen for the focus at the send.
     if (keys_)
-        sender().stop();
+        keys_->stop();
+    if (wayland_.sender)
+        wayland_.sender->stop();
 }
 
 void DesktopHost::startKeys()
@@ -198,10 +201,16 @@ void DesktopHost::startKeys()
         keys_ = std::make_unique<keys::XTestSender>(display_);
 }
 
+// An X program under XWayland reads the Wayland keys through XWayland's own keymap, not
+// the one uploaded for the text: it is typed into through X Test on XWayland's display,
+// which lends key codes there as on X11.
 KeySender& DesktopHost::sender()
 {
     startKeys();
-    return wayland_.sender ? *wayland_.sender : *keys_;
+    if (!wayland_.sender)
+        return *keys_;
+    return keys_->connected() && windows_->focused() == keys::WindowTracker::Focus::OtherProgram ? *keys_
+                                                                                                : *wayland_.sender;
 }
 
 // A handler half-way through finishes first; its boxes now close at once.
@@ -454,7 +463,8 @@ void DesktopHost::sendKeys(const String& keys)
                             .arg(keySettings_.programWaitMs / 1000.0));
             return;
         }
-    } else {
+    } else if (!wayland_.sender || windows_->focused() != keys::WindowTracker::Focus::Nobody) {
+        // (On XWayland no X focus means a native program has it: nothing to give back.)
         windows_->giveBackFocus();
     }
     std::string why;

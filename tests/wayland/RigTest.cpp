@@ -139,19 +139,33 @@ protected:
     void startKeyClient(const std::string& file)
     {
         inSession("swaymsg exec " + quote(dir + "/bin/zent_keyclient --take-focus --out " + file));
-        ASSERT_TRUE(waitUntil([&] { return readFile(file).find("focus") != std::string::npos; }))
-            << "the X key client did not come up with the focus";
+        // (sway may hand the focus on to the host's window, shown a moment before: the
+        // user's program is then focused as the user would, through sway.)
+        ASSERT_TRUE(waitUntil([&] {
+            if (readFile(file).find("focus") == std::string::npos)
+                return false;
+            if (focusedNode().find("\"Zentrova key client\"") != std::string::npos)
+                return true;
+            inSession("swaymsg '[title=\"Zentrova key client\"] focus'");
+            return false;
+        })) << "the X key client did not come up with the focus: " << readFile(file) << "\nsway: " << focusedNode().substr(0, 1500);
     }
 
     // The app_id (or X class) of the window sway gives the keyboard focus.
-    static std::string focusedApp()
+    // sway's description of the window with the keyboard focus.
+    static std::string focusedNode()
     {
         const std::string tree = inSession("swaymsg -t get_tree").first;
         const auto at = tree.find("\"focused\": true");
         if (at == std::string::npos)
             return "";
         const auto end = tree.find("\"focused\"", at + 1);
-        const std::string node = tree.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        return tree.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+
+    static std::string focusedApp()
+    {
+        const std::string node = focusedNode();
         for (const char* key : {"\"app_id\": \"", "\"class\": \""}) {
             const auto k = node.find(key);
             if (k != std::string::npos) {
@@ -221,6 +235,22 @@ protected:
         const std::string config = readFile(dir + "/config");
         const auto at = config.find("wayvnc 127.0.0.1 ");
         return at == std::string::npos ? "" : config.substr(at + 17, config.find('\n', at) - at - 17);
+    }
+
+    // The text the X key client received: the characters of its key presses, in order.
+    static std::string keyClientText(const std::string& file)
+    {
+        std::string text;
+        std::istringstream lines(readFile(file));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string what, keysym, mods, hex;
+            if (!(words >> what >> keysym >> mods >> hex) || what != "press" || hex == "-")
+                continue;
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        }
+        return text;
     }
 
     // What `file` holds once `size` bytes are in, or at the deadline. A loaded machine's
@@ -293,6 +323,21 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
     EXPECT_EQ(focusedApp(), "foot");
 }
 
+// The same click with an X program focused under XWayland: it reads XWayland's keymap,
+// not the virtual keyboard's, so its keys go through X Test on XWayland and come exact.
+TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
+{
+    const char* keys = "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~} é ß € ñ Ж 中 ж";
+    const std::string text = "Zentrova 1AB!@#$&*_+^%~ é ß € ñ Ж 中 ж";
+    const Bar bar = startHost(std::string("M|") + keys);
+    const std::string out = dir + "/files/xclient-typed";
+    startKeyClient(out);
+    click(bar.key1x, bar.key1y);
+    waitUntil([&] { return keyClientText(out).size() >= text.size(); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(keyClientText(out), text) << "host log:\n" << readFile(dir + "/files/host.log") << "client:\n" << readFile(out);
+}
+
 // A button that starts a native Wayland program and then types: the keys wait for the
 // program's window to take the focus, and go there, never into the foot the user was in.
 TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
@@ -311,44 +356,61 @@ TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
 // (wayvnc's) comes out as it is, unshifted.
 struct Killed {
     const char* name;
-    bool host;  // zenthost mid-string with Shift held, else a client that holds A down
+    bool host;      // zenthost mid-string with Shift held, else a client that holds A down
+    bool xProgram;  // the host types into the X key client (X Test on XWayland), else foot
 };
 
-class SwayKill : public Sway, public testing::WithParamInterface<Killed> {};
+class SwayKill : public Sway, public testing::WithParamInterface<Killed> {
+protected:
+    std::string received(const std::string& file) const
+    {
+        return GetParam().xProgram ? keyClientText(file) : readFile(file);
+    }
+};
 
 TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
 {
     const std::string out = dir + "/files/killed-" + GetParam().name, pidFile = out + ".pid";
-    std::string keys;
+    // XWayland's key map before: on the X route the characters it lacks are lent key codes.
+    const std::string keymap = inSession("xmodmap -pke").first;
     if (GetParam().host) {
-        const Bar bar = startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
-        startFoot(out);
+        std::string text;
+        for (int i = 0; i < 1500; ++i)
+            text += GetParam().xProgram ? "AЖ" : "AA";
+        const Bar bar = startHost("M|" + text, "ZENTHOST_KEY_PAUSE=5");
+        if (GetParam().xProgram)
+            startKeyClient(out);
+        else
+            startFoot(out);
         click(bar.key1x, bar.key1y);
     } else {
         startFoot(out);
         inSession("swaymsg exec " + quote(dir + "/bin/withpid " + pidFile + " " + dir + "/bin/zent_wlhold"));
     }
     // Killed once the keys have begun and the held key repeats (or Shift is down mid-string).
-    ASSERT_TRUE(waitUntil([&] { return readFile(out).size() >= 10; })) << "no key arrived";
+    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 10; })) << "no key arrived";
     const std::string pid = readFile(GetParam().host ? dir + "/files/host.pid" : pidFile);
     ASSERT_FALSE(pid.empty());
     ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
     // The keys already on their way come in first: the file stands still for a while.
-    std::size_t atKill = readFile(out).size();
+    std::size_t atKill = received(out).size();
     waitUntil([&] {
         std::this_thread::sleep_for(500ms);
-        const std::size_t now = readFile(out).size();
+        const std::size_t now = received(out).size();
         return std::exchange(atKill, now) == now;
     });
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(readFile(out).size(), atKill) << "a key kept repeating after the kill";
+    EXPECT_EQ(received(out).size(), atKill) << "a key kept repeating after the kill";
+    EXPECT_EQ(inSession("xmodmap -pke").first, keymap) << "lent key codes stayed on XWayland";
     auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
     ASSERT_EQ(status, 0) << log;
-    const std::string got = typedInto(out, atKill + 4);
-    EXPECT_EQ(got.substr(atKill), "abc1") << "the keyboard was left with a key or Shift held";
+    waitUntil([&] { return received(out).size() >= atKill + 4; });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(received(out).substr(atKill), "abc1") << "the keyboard was left with a key or Shift held";
 }
 
-INSTANTIATE_TEST_SUITE_P(Wayland, SwayKill, testing::Values(Killed{"Host", true}, Killed{"HeldKey", false}),
+INSTANTIATE_TEST_SUITE_P(Wayland, SwayKill, testing::Values(Killed{"Host", true, false}, Killed{"HostTypingIntoAnXProgram", true, true},
+                                         Killed{"HeldKey", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A long run stopped by the user: a click on the bar (XWayland sees it, whatever has the
@@ -366,20 +428,7 @@ protected:
     // The text the user's program received: foot's raw bytes, or the key client's lines.
     std::string received(const std::string& file) const
     {
-        const std::string raw = readFile(file);
-        if (!GetParam().xProgram)
-            return raw;
-        std::string text;
-        std::istringstream lines(raw);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string what, keysym, mods, hex;
-            if (!(words >> what >> keysym >> mods >> hex) || what != "press" || hex == "-")
-                continue;
-            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-                text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        }
-        return text;
+        return GetParam().xProgram ? keyClientText(file) : readFile(file);
     }
 };
 
@@ -407,12 +456,10 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(received(out), atStop) << "keys still came after the stop";
     EXPECT_LT(atStop.size(), 3000u);
-    // (An X program reads the virtual keyboard's keys through a keymap of XWayland's own,
-    // as other symbols, and sees a focus change at the click: only the stop is checked.)
-    if (!GetParam().xProgram) {
-        EXPECT_EQ(atStop.find_first_not_of('A'), std::string::npos);
+    // (The user's Escape reaches the X program as well.)
+    EXPECT_EQ(atStop.find_first_not_of(GetParam().byKey ? "A\x1b" : "A"), std::string::npos);
+    if (!GetParam().xProgram)
         EXPECT_EQ(focusedApp(), "foot");
-    }
     auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
     ASSERT_EQ(status, 0) << log;
     waitUntil([&] { return received(out).size() >= atStop.size() + 4; }, 5s);

@@ -121,6 +121,16 @@ WindowTracker::Window WindowTracker::underPointer()
     return deepest;
 }
 
+WindowTracker::Focus WindowTracker::focused()
+{
+    if (!dpy_)
+        return Focus::Nobody;
+    const Window f = focus();
+    if (f == None || f == PointerRoot || f == root_)
+        return Focus::Nobody;
+    return isOwn(f) ? Focus::Host : Focus::OtherProgram;
+}
+
 bool WindowTracker::wmRunning() { return XGetSelectionOwner(dpy_, wmSelection_) != None; }
 
 // Watches the top-level window with the focus, so that its losing the focus is seen,

@@ -22,6 +22,11 @@ public:
     // program's window that had it last, if that is still shown.
     void giveBackFocus();
 
+    // Who has the keyboard focus among the X windows now. On XWayland nobody has it
+    // while a native Wayland program has it.
+    enum class Focus { Nobody, Host, OtherProgram };
+    Focus focused();
+
     // Before a program starts: notes the windows already there and the one with the focus.
     void programStarting();
     // After it started, with its process id.

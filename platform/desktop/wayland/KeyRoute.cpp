@@ -30,6 +30,9 @@ WaylandRoute chooseWaylandKeys()
 
 std::string describeKeyRoute(const KeySender* chosen, const std::string& whyNoWayland, const KeySender& x11)
 {
+    if (chosen && x11.connected())
+        return std::string("Keys are typed through the ") + chosen->name() + ", and into X programs through " +
+               x11.name() + " on XWayland.";
     if (chosen)
         return std::string("Keys are typed through the ") + chosen->name() + ".";
     if (whyNoWayland.empty())

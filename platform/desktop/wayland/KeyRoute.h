@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Which way the host types, chosen once at start from what the session offers: the
 // compositor's virtual keyboard where there is one, else the desktop's RemoteDesktop
-// portal, else X Test on $DISPLAY (X11, or XWayland's X programs only).
+// portal, else X Test on $DISPLAY (X11, or XWayland's X programs only). Whichever it is,
+// an X program with the focus under XWayland is typed into through X Test.
 #pragma once
 
 #include <memory>
