@@ -458,8 +458,9 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     EXPECT_LT(atStop.size(), 3000u);
     // (The user's Escape reaches the X program as well.)
     EXPECT_EQ(atStop.find_first_not_of(GetParam().byKey ? "A\x1b" : "A"), std::string::npos);
-    if (!GetParam().xProgram)
+    if (!GetParam().xProgram) {
         EXPECT_EQ(focusedApp(), "foot");
+    }
     auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
     ASSERT_EQ(status, 0) << log;
     waitUntil([&] { return received(out).size() >= atStop.size() + 4; }, 5s);
