@@ -176,12 +176,8 @@ protected:
         return "";
     }
 
-    // The host on XWayland with ZENTRKEY1 holding `command` (code "|" text); where its bar is.
-    struct Bar {
-        int key1x, key1y;  // the middle of ZENTRKEY1 on the screen
-        int x, y;          // its top left corner, where no object is
-    };
-    Bar startHost(const std::string& command, const std::string& environment = "")
+    // The host on XWayland with ZENTRKEY1 holding `command` (code "|" text), once its bar shows.
+    void startHost(const std::string& command, const std::string& environment = "")
     {
         const std::string app = dir + "/app", priv = dir + "/priv";
         for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
@@ -208,11 +204,28 @@ protected:
         EXPECT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
         inSession("swaymsg exec " + quote(dir + "/bin/withpid " + dir + "/files/host.pid env " + environment + " " + app +
                                           "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
-        std::string geometry;
-        EXPECT_TRUE(waitUntil([&] {
-            geometry = inSession("xdotool search --onlyvisible --name '^Zentrova$' getwindowgeometry --shell").first;
-            return geometry.find("X=") != std::string::npos;
-        })) << "the bar did not open on XWayland:\n" << readFile(dir + "/files/host.log");
+        EXPECT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
+            << "the bar did not open on XWayland:\n" << readFile(dir + "/files/host.log");
+    }
+
+    static std::string barGeometry()
+    {
+        return inSession("xdotool search --onlyvisible --name '^Zentrova$' getwindowgeometry --shell").first;
+    }
+
+    // Where the bar is once it stands still: sway tiles the host window anew as the user's
+    // program opens beside it, and the bar follows the host window a moment later.
+    struct Bar {
+        int key1x, key1y;  // the middle of ZENTRKEY1 on the screen
+        int x, y;          // its top left corner, where no object is
+    };
+    static Bar whereTheBarIs()
+    {
+        std::string geometry = barGeometry();
+        waitUntil([&] {
+            std::this_thread::sleep_for(200ms);
+            return std::exchange(geometry, barGeometry()) == geometry;
+        });
         auto field = [&](const char* name) {
             const auto at = geometry.find(std::string("\n") + name + "=");
             return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + std::strlen(name) + 2));
@@ -314,9 +327,10 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
 // foot, which keeps the keyboard focus all along.
 TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
 {
-    const Bar bar = startHost(std::string("M|") + mixed.keys);
+    startHost(std::string("M|") + mixed.keys);
     const std::string out = dir + "/files/clicked";
     startFoot(out);
+    const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     EXPECT_EQ(focusedApp(), "foot") << "the click took the focus";
     EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << "host log:\n" << readFile(dir + "/files/host.log");
@@ -329,9 +343,10 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
 {
     const char* keys = "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~} é ß € ñ Ж 中 ж";
     const std::string text = "Zentrova 1AB!@#$&*_+^%~ é ß € ñ Ж 中 ж";
-    const Bar bar = startHost(std::string("M|") + keys);
+    startHost(std::string("M|") + keys);
     const std::string out = dir + "/files/xclient-typed";
     startKeyClient(out);
+    const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     waitUntil([&] { return keyClientText(out).size() >= text.size(); });
     std::this_thread::sleep_for(200ms);
@@ -343,8 +358,9 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
 TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
 {
     const std::string user = dir + "/files/user", started = dir + "/files/started";
-    const Bar bar = startHost("S|foot sh -c " + quote("stty raw -echo; exec cat > " + started) + "]hello~");
+    startHost("S|foot sh -c " + quote("stty raw -echo; exec cat > " + started) + "]hello~");
     startFoot(user);
+    const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     const std::string got = typedInto(started, 6);
     EXPECT_EQ(got.substr(0, 5), "hello") << "host log:\n" << readFile(dir + "/files/host.log");
@@ -377,11 +393,12 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
         std::string text;
         for (int i = 0; i < 1500; ++i)
             text += GetParam().xProgram ? "AЖ" : "AA";
-        const Bar bar = startHost("M|" + text, "ZENTHOST_KEY_PAUSE=5");
+        startHost("M|" + text, "ZENTHOST_KEY_PAUSE=5");
         if (GetParam().xProgram)
             startKeyClient(out);
         else
             startFoot(out);
+        const Bar bar = whereTheBarIs();
         click(bar.key1x, bar.key1y);
     } else {
         startFoot(out);
@@ -435,13 +452,15 @@ protected:
 TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
 {
     const std::string out = dir + "/files/stop-" + GetParam().name;
-    const Bar bar = startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
+    startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
     if (GetParam().xProgram)
         startKeyClient(out);
     else
         startFoot(out);
+    const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
-    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; })) << readFile(dir + "/files/host.log");
+    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; }))
+        << "host log:\n" << readFile(dir + "/files/host.log") << "\nthe program's file:\n" << readFile(out).substr(0, 2000);
     if (GetParam().byKey) {
         auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " {Escape} 300 2>&1");
         ASSERT_EQ(status, 0) << log;
