@@ -69,10 +69,35 @@ public:
 
 }  // namespace host
 
-// The one entry each plug-in exports.
+namespace host {
+
+// The version of the interface between a host and its plug-ins: the classes above and
+// the entries below. Raise it with every change that a plug-in built before would
+// misread; a host refuses a plug-in that was built against another version.
+inline constexpr int pluginInterfaceVersion = 1;
+
+}  // namespace host
+
+// What each plug-in exports: one entry, and the interface version it was built against,
+// which the host reads before it calls the entry.
 extern "C" {
 using ZentFormEntry = host::FormDocument* (*)();
 using ZentScriptEntry = host::ScriptDocument* (*)();
 }
 #define ZENT_FORM_ENTRY "zentCreateForm"
 #define ZENT_SCRIPT_ENTRY "zentCreateScript"
+#define ZENT_INTERFACE_VERSION "zentInterfaceVersion"
+
+#define ZENT_EXPORT_INTERFACE_VERSION                                                                                  \
+    extern "C" __attribute__((visibility("default"))) const int zentInterfaceVersion = host::pluginInterfaceVersion;
+
+// The plug-in's exports, for a form or a script document made by `new Document()`.
+#define ZENT_FORM_PLUGIN(Document)                                                                                     \
+    ZENT_EXPORT_INTERFACE_VERSION                                                                                      \
+    extern "C" __attribute__((visibility("default"))) host::FormDocument* zentCreateForm() { return new Document(); }
+#define ZENT_SCRIPT_PLUGIN(Document)                                                                                   \
+    ZENT_EXPORT_INTERFACE_VERSION                                                                                      \
+    extern "C" __attribute__((visibility("default"))) host::ScriptDocument* zentCreateScript()                         \
+    {                                                                                                                  \
+        return new Document();                                                                                         \
+    }

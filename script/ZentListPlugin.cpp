@@ -2,7 +2,4 @@
 // The plug-in around the object-list script.
 #include "script/ZentList.h"
 
-extern "C" __attribute__((visibility("default"))) host::ScriptDocument* zentCreateScript()
-{
-    return new script::ZentList();
-}
+ZENT_SCRIPT_PLUGIN(script::ZentList)

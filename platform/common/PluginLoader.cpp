@@ -25,8 +25,18 @@ bool validName(const std::string& name)
     return true;
 }
 
+// Why a library built against another interface than this host's is refused.
+std::string otherInterface(const std::string& path, const int* version)
+{
+    const std::string expected = std::to_string(host::pluginInterfaceVersion);
+    const std::string its = version ? "is built for plug-in interface version " + std::to_string(*version)
+                                    : "carries no plug-in interface version (" ZENT_INTERFACE_VERSION ")";
+    return path + " " + its + ", and this host takes version " + expected + ": rebuild the plug-in for this host";
+}
+
 // Libraries stay loaded for the life of the process: documents made by them may
-// outlive the caller's handle.
+// outlive the caller's handle. One built for another interface is closed at once, so
+// that a rebuilt one at the same path can load later.
 void* entryPoint(const std::string& dir, const std::string& name, const char* symbol, std::string& error)
 {
     if (!validName(name)) {
@@ -54,6 +64,15 @@ void* entryPoint(const std::string& dir, const std::string& name, const char* sy
         return nullptr;
     }
     void* entry = dlsym(lib, symbol);
+    const auto* version = static_cast<const int*>(dlsym(lib, ZENT_INTERFACE_VERSION));
+    // The entry of another interface is never called: what it returns would be misread.
+    // A library with neither symbol is not a plug-in at all, and is told so.
+    if ((entry || version) && (!version || *version != host::pluginInterfaceVersion)) {
+        error = otherInterface(path, version);
+        dlclose(lib);
+        loaded.erase(path);
+        return nullptr;
+    }
     if (!entry)
         error = path + " is not a plug-in of this kind (no " + symbol + ")";
     return entry;

@@ -19,8 +19,9 @@ std::string programDirectory();
 std::string pluginDirectory();
 std::string dataDirectory();
 
-// Loads lib<name>.so from `dir`; null with a reason in `error` when it cannot, or when
-// the file is not one the user may trust (linux_host::checkPluginFile).
+// Loads lib<name>.so from `dir`; null with a reason in `error` when it cannot, when
+// the file is not one the user may trust (linux_host::checkPluginFile), or when it was
+// built for another interface version than host::pluginInterfaceVersion.
 std::unique_ptr<host::FormDocument> loadForm(const std::string& dir, const std::string& name, std::string& error);
 std::unique_ptr<host::ScriptDocument> loadScript(const std::string& dir, const std::string& name, std::string& error);
 

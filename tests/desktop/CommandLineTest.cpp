@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "host/Document.h"
+
 namespace {
 
 struct ProgramRun {
@@ -28,7 +30,7 @@ QProcessEnvironment noDisplay()
 }
 
 ProgramRun run(const QString& program, const QStringList& args, const QByteArray& input = {},
-        const QProcessEnvironment& env = noDisplay())
+               const QProcessEnvironment& env = noDisplay())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -45,10 +47,7 @@ ProgramRun run(const QString& program, const QStringList& args, const QByteArray
     return r;
 }
 
-QString bin(const char* program)
-{
-    return QString(ZENT_BIN_DIR) + "/" + program;
-}
+QString bin(const char* program) { return QString(ZENT_BIN_DIR) + "/" + program; }
 
 struct CliCase {
     const char* name;
@@ -82,27 +81,47 @@ TEST_P(CommandLine, AnswersWithoutADisplayOnTheRightStreamAndStatus)
     }
 }
 
-const char* const hostModes[] = {"--priv <DIR>", "--screenshot <FILE>", "--scenario <FILE>",
-                                 "--exit-after-paint", "--run <SCRIPT>", "--version"};
+const char* const hostModes[] = {"--priv <DIR>",       "--screenshot <FILE>", "--scenario <FILE>",
+                                 "--exit-after-paint", "--run <SCRIPT>",      "--version"};
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLine,
     ::testing::Values(
-        CliCase{"HostHelp", "zenthost", {"--help"}, "", 0, true,
-                {"usage: zenthost", hostModes[0], hostModes[1], hostModes[2], hostModes[3], hostModes[4],
-                 hostModes[5]}},
+        CliCase{
+            "HostHelp",
+            "zenthost",
+            {"--help"},
+            "",
+            0,
+            true,
+            {"usage: zenthost", hostModes[0], hostModes[1], hostModes[2], hostModes[3], hostModes[4], hostModes[5]}},
         CliCase{"HostShortHelp", "zenthost", {"-h"}, "", 0, true, {"usage: zenthost", "--screenshot"}},
         CliCase{"HostVersion", "zenthost", {"--version"}, "", 0, true, {"zenthost " ZENT_VERSION "\n"}},
         CliCase{"HostUnknownOption", "zenthost", {"--bogus"}, "", 2, false, {"unknown option '--bogus'", "--help"}},
         CliCase{"HostUnknownShortOption", "zenthost", {"-x"}, "", 2, false, {"unknown option '-x'"}},
-        CliCase{"HostUnknownAfterAMode", "zenthost", {"--screenshot", "a.png", "--colour"}, "", 2, false,
+        CliCase{"HostUnknownAfterAMode",
+                "zenthost",
+                {"--screenshot", "a.png", "--colour"},
+                "",
+                2,
+                false,
                 {"unknown option '--colour'"}},
         CliCase{"HostPrivWithoutValue", "zenthost", {"--priv"}, "", 2, false, {"Missing value after '--priv'"}},
-        CliCase{"HostScreenshotWithoutValue", "zenthost", {"--screenshot"}, "", 2, false,
+        CliCase{"HostScreenshotWithoutValue",
+                "zenthost",
+                {"--screenshot"},
+                "",
+                2,
+                false,
                 {"Missing value after '--screenshot'"}},
         CliCase{"HostRunWithoutValue", "zenthost", {"--run"}, "", 2, false, {"Missing value after '--run'"}},
         CliCase{"HostEmptyValue", "zenthost", {"--scenario="}, "", 2, false, {"--scenario needs a FILE"}},
-        CliCase{"HostTwoModes", "zenthost", {"--screenshot", "a.png", "--run", "zentlist"}, "", 2, false,
+        CliCase{"HostTwoModes",
+                "zenthost",
+                {"--screenshot", "a.png", "--run", "zentlist"},
+                "",
+                2,
+                false,
                 {"--screenshot and --run cannot be used together"}},
         CliCase{"HostStrayArgument", "zenthost", {"here"}, "", 2, false, {"unexpected argument 'here'"}},
         CliCase{"SimHelp", "zentsim", {"--help"}, "", 0, true, {"usage: zentsim", "--priv DIR", "--version", "\"-\""}},
@@ -115,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"SimTwoScenarios", "zentsim", {"a.zs", "b.zs"}, "", 2, false, {"one scenario at a time"}},
         CliCase{"SimStandardInput", "zentsim", {"-"}, "open\n", 0, true, {"\"page\":\"BARPAGE\""}},
         CliCase{"SimStandardInputAfterDashes", "zentsim", {"--", "-"}, "open\n", 0, true, {"\"page\":\"BARPAGE\""}},
-        CliCase{"SimPrivWithEquals", "zentsim", {"--priv=/nonexistent/zent", "-"}, "open\n", 2, false,
+        CliCase{"SimPrivWithEquals",
+                "zentsim",
+                {"--priv=/nonexistent/zent", "-"},
+                "open\n",
+                2,
+                false,
                 {"/nonexistent/zent"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -165,11 +189,36 @@ TEST(FirstPaint, ScreenshotShowsTheBarWithItsPictures)
     }
 }
 
+// Where a program in dir/bin looks for its plug-ins, as it is laid out in the build.
+QString pluginFolder(const QTemporaryDir& dir)
+{
+    return QDir::cleanPath(dir.filePath("bin/") + QDir(ZENT_BIN_DIR).relativeFilePath(ZENT_PLUGIN_DIR));
+}
+
+// A copy of `program` in dir/bin, with the form plug-in `form` of the test plug-ins put
+// where the program looks for its own (none when empty).
+QString withFormPlugin(const QTemporaryDir& dir, const char* program, const char* form)
+{
+    const QString copy = dir.filePath(QString("bin/") + program);
+    QDir().mkpath(dir.filePath("bin"));
+    EXPECT_TRUE(QFile::copy(bin(program), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
+    if (*form) {
+        QDir().mkpath(pluginFolder(dir));
+        EXPECT_TRUE(
+            QFile::copy(QString(ZENT_STALE_PLUGIN_DIR) + "/lib" + form + ".so", pluginFolder(dir) + "/libzentform.so"));
+    }
+    return copy;
+}
+
+const std::string hostTakes = ", and this host takes version " + std::to_string(host::pluginInterfaceVersion) +
+                              ": rebuild the plug-in for this host";
+
 struct PaintCase {
     const char* name;
-    bool withPlugins;
+    const char* form;  // a test plug-in in place of the bar's, "" for none; nullptr: the build's own
     int status;
-    const char* says;  // on standard error
+    std::vector<std::string> says;  // parts of standard error
 };
 
 class ExitAfterPaint : public ::testing::TestWithParam<PaintCase> {};
@@ -179,26 +228,48 @@ TEST_P(ExitAfterPaint, EndsAtTheFirstPaintOrSaysWhyNot)
     const PaintCase& c = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QString program = bin("zenthost");
-    if (!c.withPlugins) {
-        // The program without the plug-ins beside it.
-        program = dir.filePath("zenthost");
-        ASSERT_TRUE(QFile::copy(bin("zenthost"), program));
-        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-    }
+    const QString program = c.form ? withFormPlugin(dir, "zenthost", c.form) : bin("zenthost");
     QDir().mkpath(dir.filePath("priv"));
     QFile::setPermissions(dir.filePath("priv"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const ProgramRun r = run(program, {"--priv", dir.filePath("priv"), "--exit-after-paint"}, {}, offscreen());
     EXPECT_EQ(r.status, c.status) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    if (*c.says) {
-        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
-    }
+    for (const std::string& part : c.says)
+        EXPECT_TRUE(r.err.contains(QString::fromStdString(part))) << r.err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, ExitAfterPaint,
-                         ::testing::Values(PaintCase{"Opens", true, 0, ""},
-                                           PaintCase{"WithoutItsPlugins", false, 1, "zenthost: could not open the bar"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bars, ExitAfterPaint,
+    ::testing::Values(
+        PaintCase{"Opens", nullptr, 0, {}}, PaintCase{"WithoutItsPlugins", "", 1, {"zenthost: could not open the bar"}},
+        PaintCase{
+            "WithAPluginOfAnotherVersion",
+            "zentstale",
+            1,
+            {"zenthost: could not open the bar: ", "/libzentform.so is built for plug-in interface version " +
+                                                       std::to_string(host::pluginInterfaceVersion + 1) + hostTakes}},
+        PaintCase{"WithAPluginWithoutAVersion",
+                  "zentunversioned",
+                  1,
+                  {"zenthost: could not open the bar: ",
+                   "/libzentform.so carries no plug-in interface version (zentInterfaceVersion)" + hostTakes}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The scripted host refuses the same plug-ins in the same words, as a scenario error.
+TEST(Zentsim, RefusesAFormPluginOfAnotherVersion)
+{
+    const std::pair<const char*, std::string> plugins[] = {
+        {"zentstale", " is built for plug-in interface version " + std::to_string(host::pluginInterfaceVersion + 1)},
+        {"zentunversioned", " carries no plug-in interface version (zentInterfaceVersion)"}};
+    for (const auto& [form, its] : plugins) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ProgramRun r = run(withFormPlugin(dir, "zentsim", form), {"-"}, "open\n");
+        EXPECT_EQ(r.status, 2) << form << "\n" << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(),
+                  "{\"ev\":\"error\",\"text\":\"line 1: cannot load zentform: " + pluginFolder(dir).toStdString() +
+                      "/libzentform.so" + its + hostTakes + "\"}\n");
+    }
+}
 
 }  // namespace

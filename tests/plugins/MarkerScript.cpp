@@ -24,7 +24,4 @@ public:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) host::ScriptDocument* zentCreateScript()
-{
-    return new Marker();
-}
+ZENT_SCRIPT_PLUGIN(Marker)
