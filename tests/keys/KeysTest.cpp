@@ -333,8 +333,11 @@ protected:
         // it: a program the user starts after that keeps the focus.
         const Window host = waitForWindow("Zentrova host");
         ASSERT_TRUE(host) << "no host window:\n" << readFile(dir + "/host.log");
-        if (rootWindow("_NET_SUPPORTING_WM_CHECK"))
-            waitUntil([&] { return rootWindow("_NET_ACTIVE_WINDOW") == host; }, 3s);
+        // (A sanitized host on a loaded machine takes seconds over it.)
+        if (rootWindow("_NET_SUPPORTING_WM_CHECK")) {
+            ASSERT_TRUE(waitUntil([&] { return rootWindow("_NET_ACTIVE_WINDOW") == host; }, 15s))
+                << "the window manager did not activate the host window";
+        }
     }
 
     // A window named by a property of the root window, or 0.
