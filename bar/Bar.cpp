@@ -49,13 +49,11 @@ std::optional<host::PropValue> Bar::variable(const host::String& path, const hos
         return form.variable(name);
     if (path == names::barPage)
         return page.variable(name);
-    if (path == "RECORDER" || path == names::recorder)
+    if (path == names::recorder)
         return recorder.variable(name);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        host::String key = names::keyPrefix + std::to_string(i + 1);
-        if (path == key || path == names::key(static_cast<int>(i) + 1))
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (path == names::key(static_cast<int>(i) + 1))
             return keys[i]->variable(name);
-    }
     return std::nullopt;
 }
 
@@ -65,23 +63,23 @@ std::optional<host::AccessibleText> Bar::accessible(const host::String& path) co
 {
     const bool unsaved = !page.btnsaved || !page.macsaved;
     static const std::pair<const char*, const char*> named[] = {
-        {"BARPAGE.INFO", "System information and quick help"},
-        {"BARPAGE.RECORDER", "Recorder and macro list"},
-        {"BARPAGE.TOOLS", "Tools: edit or clear a button"},
-        {"BARPAGE.MOVER", "Move the bar"},
-        {"BARPAGE.SAVECLOSE", "Close Zentrova"},
-        {"BARPAGE.MINIMBTN", "Save and minimize"},
+        {names::info, "System information and quick help"},
+        {names::recorder, "Recorder and macro list"},
+        {names::tools, "Tools: edit or clear a button"},
+        {names::mover, "Move the bar"},
+        {names::saveClose, "Close Zentrova"},
+        {names::minimBtn, "Save and minimize"},
     };
     for (const auto& [object, name] : named)
         if (path == object)
-            return host::AccessibleText{name, path == "BARPAGE.MINIMBTN" && unsaved ? "unsaved changes" : ""};
-    const host::String prefix = "BARPAGE.ZENTRKEY";
-    const host::String number = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "";
-    if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != host::String::npos)
-        return std::nullopt;
-    const std::size_t n = std::stoul(number);
-    const host::String message = page.bttnmsg.valueOr(n, "");
-    return host::AccessibleText{message.empty() ? std::to_string(n) : message, ""};
+            return host::AccessibleText{name, path == names::minimBtn && unsaved ? "unsaved changes" : ""};
+    for (int n = 1; n <= names::keyCount; ++n) {
+        if (path != names::key(n))
+            continue;
+        const host::String message = page.bttnmsg.valueOr(static_cast<std::size_t>(n), "");
+        return host::AccessibleText{message.empty() ? std::to_string(n) : message, ""};
+    }
+    return std::nullopt;
 }
 
 std::optional<host::AccessibleText> ZentForm::accessible(const host::String& path) const

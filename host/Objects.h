@@ -15,6 +15,10 @@ namespace host {
 class UIObject {
 public:
     UIObject() = default;
+    // For a path the bar's code names: no check at the call, since every use of a missing
+    // object reports itself. A path the user typed goes through attach, which says whether
+    // it bound.
+    UIObject(HostServices& host, const String& path) { attach(host, path); }
     bool attach(HostServices& host, const String& path)
     {
         host_ = &host;

@@ -9,9 +9,7 @@ namespace bar {
 
 inline void frameBox(host::HostServices& host, const char* box, const host::Color& color)
 {
-    host::UIObject frame;
-    if (frame.attach(host, box))
-        frame.setFrameColor(color);
+    host::UIObject(host, box).setFrameColor(color);
 }
 
 }  // namespace bar

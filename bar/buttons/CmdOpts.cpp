@@ -15,19 +15,15 @@ struct Option {
 
 Option option(host::HostServices& host, const CommandOption& o)
 {
-    Option found;
-    if (found.option.attach(host, o.path))
-        found.label = found.option.child(host, names::optionLabel);
-    return found;
+    host::UIObject option(host, o.path);
+    return {option, option.child(host, names::optionLabel)};
 }
 
 const CommandOption* firstChosen(host::HostServices& host)
 {
-    for (const CommandOption& o : commandOptions) {
-        Option found = option(host, o);
-        if (found.option.isAssigned() && found.option.checked())
+    for (const CommandOption& o : commandOptions)
+        if (host::UIObject(host, o.path).checked())
             return &o;
-    }
     return nullptr;
 }
 }  // namespace

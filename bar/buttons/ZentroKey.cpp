@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bar/buttons/ZentroKey.h"
 
+#include <string_view>
+
 #include "bar/buttons/ButtonProgrammer.h"
 #include "bar/buttons/CmdOpts.h"
 #include "bar/layout/Names.h"
@@ -25,13 +27,12 @@ void ZentroKey::bind(host::HandlerTable& handlers, const host::String& name)
                 {host::EventKind::mouseRightUp, &ZentroKey::mouseRightUp}});
 }
 
-// The number is the text after the eight letters of "ZENTRKEY".
+// The number is the text after the button names' common prefix.
 void ZentroKey::open(host::Event& event)
 {
     event.doDefault();
-    host::UIObject self;
-    self.attach(host_, event.target());
-    n = static_cast<host::SmallInt>(std::stoi(self.name().substr(8, 2)));
+    const host::String name = host::UIObject(host_, event.target()).name();
+    n = static_cast<host::SmallInt>(std::stoi(name.substr(std::string_view(names::keyPrefix).size(), 2)));
 }
 
 void ZentroKey::pushButton(host::Event& event)
@@ -108,8 +109,7 @@ void ZentroKey::mouseRightUp(host::Event& event)
 
 host::UIObject ZentroKey::visiblePicture() const
 {
-    host::UIObject self;
-    self.attach(host_, page_.objname[n]);
+    const host::UIObject self(host_, page_.objname[n]);
     host::UIObject number = self.child(host_, names::number);
     return number.visible() ? number : self.child(host_, names::userPic);
 }

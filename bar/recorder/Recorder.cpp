@@ -99,9 +99,7 @@ void Recorder::EditRcrdrCall()
 
 void Recorder::setGraphic(host::RasterOperation op)
 {
-    host::UIObject graphic;
-    if (graphic.attach(host_, names::recorderGraphic))
-        graphic.setRasterOperation(op);
+    host::UIObject(host_, names::recorderGraphic).setRasterOperation(op);
 }
 
 // The strings the user edited come back from the settings file this way; without it

@@ -191,12 +191,7 @@ void BarPage::mouseRightDouble(host::Event&)
     host_.sleep();
 }
 
-host::UIObject BarPage::saveIndicator()
-{
-    host::UIObject minchar;
-    minchar.attach(host_, names::minChar);
-    return minchar;
-}
+host::UIObject BarPage::saveIndicator() { return {host_, names::minChar}; }
 
 void BarPage::recordButtonChange()
 {

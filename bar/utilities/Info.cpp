@@ -134,11 +134,6 @@ void Info::mouseEnter(host::Event&) { host_.message(hint); }
 
 void Info::mouseExit(host::Event&) { host_.message(""); }
 
-void Info::setGraphic(host::RasterOperation op)
-{
-    host::UIObject graphic;
-    if (graphic.attach(host_, names::infoGraphic))
-        graphic.setRasterOperation(op);
-}
+void Info::setGraphic(host::RasterOperation op) { host::UIObject(host_, names::infoGraphic).setRasterOperation(op); }
 
 }  // namespace bar

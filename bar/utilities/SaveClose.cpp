@@ -60,12 +60,7 @@ void SaveClose::mouseExit(host::Event& event)
     host_.message("");
 }
 
-void SaveClose::setLook(host::RasterOperation op)
-{
-    host::UIObject self;
-    if (self.attach(host_, names::saveClose))
-        self.setRasterOperation(op);
-}
+void SaveClose::setLook(host::RasterOperation op) { host::UIObject(host_, names::saveClose).setRasterOperation(op); }
 
 bool SaveClose::saveSettings()
 {

@@ -52,11 +52,6 @@ void Xywh::pushButton(host::Event&)
     setVisible(false);
 }
 
-void Xywh::setVisible(bool on)
-{
-    host::UIObject xywh;
-    if (xywh.attach(host_, names::xywh))
-        xywh.setProperty("Visible", on);
-}
+void Xywh::setVisible(bool on) { host::UIObject(host_, names::xywh).setVisible(on); }
 
 }  // namespace bar
