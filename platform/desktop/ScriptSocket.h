@@ -34,6 +34,9 @@ std::string scriptSocketPath(std::string* why = nullptr);
 // and connections that say nothing in time are dropped without an answer; a request
 // whose peer has gone is not run. Nothing the peers do blocks the host, and when too
 // many connections are open the oldest idle one gives way.
+// Plain sockets rather than QLocalServer, which stops listening and removes the socket
+// for good on one failed accept (such as when out of descriptors), and removes the path
+// as it closes even when another host's socket has taken its place.
 class ScriptSocket : public QObject {
     Q_OBJECT
 public:

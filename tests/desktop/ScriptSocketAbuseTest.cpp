@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The host's script socket under abuse that its own tests leave out: peers that never
-// finish a request, and a burst of proper requests at once. The host keeps serving,
-// runs every script it took exactly once, and never one inside another.
+// finish a request, a burst of proper requests at once, and a host out of descriptors.
+// The host keeps serving, runs every script it took exactly once, and never one inside
+// another.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "platform/desktop/ScriptSocket.h"
@@ -28,7 +33,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.path().toStdString() + "/zenthost.sock";
         socket = std::make_unique<ScriptSocket>(
-            [this](const std::string& script, std::string&) { return std::function<void()>([this, script] { run(script); }); },
+            [this](const std::string& script, std::string&) {
+                return std::function<void()>([this, script] { run(script); });
+            },
             path);
         ASSERT_TRUE(socket->listening());
     }
@@ -106,6 +113,48 @@ TEST_F(ScriptSocketAbuse, BurstOfRequestsRunsEachTakenScriptOnceAndOneAtATime)
     ran.clear();
     EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Ran}) << "the host still serves";
     EXPECT_EQ(ran.size(), 1u);
+}
+
+// Out of descriptors, the host cannot take a connection for a while; it takes it once
+// descriptors are free again, and its socket stays where clients look for it.
+TEST_F(ScriptSocketAbuse, RunningOutOfDescriptorsOnlyDelaysARequest)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    // Made before the limit: connecting takes the client no new descriptor.
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Every descriptor below a lowered limit taken, so that the host's accept fails.
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(client) + 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
+    const int full = errno;
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    QTest::qWait(300);
+    for (int fd : fillers)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(full, EMFILE);
+
+    EXPECT_EQ(::send(client, "run zentlist\n", 13, MSG_NOSIGNAL), 13) << std::strerror(errno);
+    std::string answer;
+    for (int i = 0; i < 100 && answer.find('\n') == std::string::npos; ++i) {
+        QTest::qWait(20);
+        char buf[16];
+        const ssize_t n = ::recv(client, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0)
+            answer.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(client);
+    EXPECT_EQ(answer, "ok\n");
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the socket is gone";
+    EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Ran}) << "the host no longer serves";
 }
 
 }  // namespace

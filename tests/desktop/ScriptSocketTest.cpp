@@ -214,6 +214,20 @@ TEST_F(ScriptSocketTest, AStaleSocketIsReplacedAndALiveOneLeftToItsHost)
     EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
 }
 
+// A host whose socket was removed while it ran (by hand, or by a cleaner of old files)
+// and a host started after that: the first one's end leaves the second one's socket.
+TEST_F(ScriptSocketTest, AHostThatEndsLeavesTheSocketThatReplacedItsOwn)
+{
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    desktop::ScriptSocket second(
+        [this](const std::string& s, std::string&) { return std::function<void()>([this, s] { ran.push_back(s); }); },
+        path);
+    ASSERT_TRUE(second.listening());
+    socket.reset();
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the first host removed the second one's socket";
+    EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
+}
+
 TEST(ScriptSocketPath, TheFolderIsTheUsersOwnAndPrivate)
 {
     QTemporaryDir runtime;
