@@ -2,4 +2,6 @@
 // The plug-in around the bar: hands the host the form document.
 #include "bar/Bar.h"
 
-ZENT_FORM_PLUGIN(bar::ZentForm)
+const int zentInterfaceVersion = host::pluginInterfaceVersion;
+
+host::FormDocument* zentCreateForm() { return new bar::ZentForm(); }

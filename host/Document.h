@@ -78,26 +78,17 @@ inline constexpr int pluginInterfaceVersion = 1;
 
 }  // namespace host
 
-// What each plug-in exports: one entry, and the interface version it was built against,
-// which the host reads before it calls the entry.
+// What each plug-in exports, declared here so that a plug-in's definitions must match:
+// one entry, and the interface version it was built against, which the host reads
+// before it calls the entry. A plug-in defines the version as
+//     const int zentInterfaceVersion = host::pluginInterfaceVersion;
 extern "C" {
 using ZentFormEntry = host::FormDocument* (*)();
 using ZentScriptEntry = host::ScriptDocument* (*)();
+__attribute__((visibility("default"))) host::FormDocument* zentCreateForm();
+__attribute__((visibility("default"))) host::ScriptDocument* zentCreateScript();
+__attribute__((visibility("default"))) extern const int zentInterfaceVersion;
 }
 #define ZENT_FORM_ENTRY "zentCreateForm"
 #define ZENT_SCRIPT_ENTRY "zentCreateScript"
 #define ZENT_INTERFACE_VERSION "zentInterfaceVersion"
-
-#define ZENT_EXPORT_INTERFACE_VERSION                                                                                  \
-    extern "C" __attribute__((visibility("default"))) const int zentInterfaceVersion = host::pluginInterfaceVersion;
-
-// The plug-in's exports, for a form or a script document made by `new Document()`.
-#define ZENT_FORM_PLUGIN(Document)                                                                                     \
-    ZENT_EXPORT_INTERFACE_VERSION                                                                                      \
-    extern "C" __attribute__((visibility("default"))) host::FormDocument* zentCreateForm() { return new Document(); }
-#define ZENT_SCRIPT_PLUGIN(Document)                                                                                   \
-    ZENT_EXPORT_INTERFACE_VERSION                                                                                      \
-    extern "C" __attribute__((visibility("default"))) host::ScriptDocument* zentCreateScript()                         \
-    {                                                                                                                  \
-        return new Document();                                                                                         \
-    }

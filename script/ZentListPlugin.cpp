@@ -2,4 +2,6 @@
 // The plug-in around the object-list script.
 #include "script/ZentList.h"
 
-ZENT_SCRIPT_PLUGIN(script::ZentList)
+const int zentInterfaceVersion = host::pluginInterfaceVersion;
+
+host::ScriptDocument* zentCreateScript() { return new script::ZentList(); }

@@ -24,4 +24,6 @@ public:
 
 }  // namespace
 
-ZENT_SCRIPT_PLUGIN(Marker)
+const int zentInterfaceVersion = host::pluginInterfaceVersion;
+
+host::ScriptDocument* zentCreateScript() { return new Marker(); }

@@ -7,8 +7,8 @@
 #include "host/Document.h"
 
 #ifdef ZENT_STALE_VERSION
-extern "C" __attribute__((visibility("default"))) const int zentInterfaceVersion = ZENT_STALE_VERSION;
+const int zentInterfaceVersion = ZENT_STALE_VERSION;
 #endif
 
-extern "C" __attribute__((visibility("default"))) host::FormDocument* zentCreateForm() { std::abort(); }
-extern "C" __attribute__((visibility("default"))) host::ScriptDocument* zentCreateScript() { std::abort(); }
+host::FormDocument* zentCreateForm() { std::abort(); }
+host::ScriptDocument* zentCreateScript() { std::abort(); }
