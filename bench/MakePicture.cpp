@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     unsigned state = 2463534242u + static_cast<unsigned>(seed);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            png_byte* p = row.data() + 3 * x;
+            png_byte* p = row.data() + std::size_t{3} * x;
             if (photo) {
                 state ^= state << 13, state ^= state >> 17, state ^= state << 5;
                 p[0] = static_cast<png_byte>(x * 255 / w + (state & 15));

@@ -69,7 +69,7 @@ void keptSize(int w, int h, PictureFit fit, int& ow, int& oh)
             ow = fit.width, oh = static_cast<int>(std::int64_t{fit.width} * h / w);
     }
     if (!fitsBudget(ow, oh)) {
-        const double s = std::sqrt(static_cast<double>(kPictureBudgetBytes / 4) / (double(ow) * oh));
+        const double s = std::sqrt(static_cast<double>(kPictureBudgetBytes) / 4 / (double(ow) * oh));
         ow = static_cast<int>(ow * s), oh = static_cast<int>(oh * s);
         while (!fitsBudget(ow, oh))
             (ow > oh ? ow : oh) -= 1;
@@ -119,7 +119,7 @@ public:
         for (int x = 0; x < srcW_; ++x) {
             const std::uint32_t p = px[x];
             const std::uint64_t a = p >> 24;
-            std::uint64_t* s = sums_.data() + 4 * column_[x];
+            std::uint64_t* s = sums_.data() + std::size_t{4} * column_[x];
             s[0] += a;
             s[1] += a * (p >> 16 & 0xFF);
             s[2] += a * (p >> 8 & 0xFF);
@@ -140,7 +140,7 @@ private:
     {
         std::uint32_t* out = out_.argb.data() + std::size_t(band) * outW_;
         for (int x = 0; x < outW_; ++x) {
-            std::uint64_t* s = sums_.data() + 4 * x;
+            std::uint64_t* s = sums_.data() + std::size_t{4} * x;
             const std::uint64_t n = std::uint64_t(perColumn_[x]) * bandRows_, a = s[0];
             out[x] = a == 0 ? 0
                             : static_cast<std::uint32_t>((a + n / 2) / n << 24 | (s[1] + a / 2) / a << 16 |
@@ -351,16 +351,16 @@ bool parseBmpHeader(Source& src, BmpInfo& bi, std::string* why)
         if (hs >= 52) {
             // Later headers carry the masks themselves, the alpha one from 56 bytes on.
             for (int i = 0; i < 3; ++i)
-                bi.masks[i] = le32(h + 40 + 4 * i);
+                bi.masks[i] = le32(h + 40 + std::size_t{4} * i);
             if (hs >= 56)
                 bi.masks[3] = le32(h + 52);
         } else {
             std::uint8_t m[16];
-            if (at + 4u * count > n || !src.read(at, m, 4u * count, nullptr))
+            if (at + std::size_t{4} * count > n || !src.read(at, m, std::size_t{4} * count, nullptr))
                 return failWith(why, "truncated BMP colour masks");
             for (int i = 0; i < count; ++i)
-                bi.masks[i] = le32(m + 4 * i);
-            at += 4u * count;
+                bi.masks[i] = le32(m + std::size_t{4} * i);
+            at += std::size_t{4} * count;
         }
     } else if (bpp == 16) {
         bi.masks[0] = 0x7C00, bi.masks[1] = 0x03E0, bi.masks[2] = 0x001F;

@@ -309,6 +309,7 @@ std::vector<int> FormView::pressables() const
         return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
     });
     std::vector<int> order;
+    order.reserve(found.size());
     for (const auto& f : found)
         order.push_back(f.second);
     return order;

@@ -97,7 +97,7 @@ QImage imageOf(const host::PictureData& pic)
 {
     const bool opaque =
         std::all_of(pic.argb.begin(), pic.argb.end(), [](std::uint32_t px) { return px >> 24 == 0xFF; });
-    return QImage(reinterpret_cast<const uchar*>(pic.argb.data()), pic.width, pic.height, pic.width * 4,
+    return QImage(reinterpret_cast<const uchar*>(pic.argb.data()), pic.width, pic.height, qsizetype{pic.width} * 4,
                   opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
 

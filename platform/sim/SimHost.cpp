@@ -552,6 +552,7 @@ void SimHost::view(const String& title, const host::Array<String>& items)
 void SimHost::view(const String& title, const std::vector<host::LongInt>& values)
 {
     std::vector<String> shown;
+    shown.reserve(values.size());
     for (auto v : values)
         shown.push_back(std::to_string(v));
     presentList(title, shown.size(), [&shown](std::size_t k) { return std::string_view(shown[k]); });

@@ -302,6 +302,7 @@ bool writePng(const std::string& file, const PngSpec& s)
     // Made before setjmp: a longjmp must not skip destructors.
     Bytes pixels = s.rows;
     std::vector<png_bytep> rows;
+    rows.reserve(static_cast<std::size_t>(s.height));
     const std::size_t stride = pixels.size() / static_cast<std::size_t>(s.height);
     for (int y = 0; y < s.height; ++y)
         rows.push_back(pixels.data() + static_cast<std::size_t>(y) * stride);
@@ -520,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadCase{"PngTruncated",
                 [](const PictureFileTest& t) {
-                    PngSpec s{16, 16, PNG_COLOR_TYPE_RGB, 8, Bytes(16 * 16 * 3, 77), {}, {}};
+                    PngSpec s{16, 16, PNG_COLOR_TYPE_RGB, 8, Bytes(std::size_t{16} * 16 * 3, 77), {}, {}};
                     EXPECT_TRUE(writePng(t.path("full.png"), s));
                     std::ifstream in(t.path("full.png"), std::ios::binary);
                     const Bytes f((std::istreambuf_iterator<char>(in)), {});
@@ -680,7 +681,7 @@ TEST_F(PictureFileTest, OverTheBudgetIsReducedToIt)
     constexpr std::uint32_t side = 4097;
     std::string rows;
     for (std::uint32_t y = 0; y < side; ++y)
-        rows += '\0' + std::string(side * 3, y < side / 2 ? '\xff' : '\0');
+        rows += '\0' + std::string(std::size_t{side} * 3, y < side / 2 ? '\xff' : '\0');
     zent_test::writeBytes(path("big.png"), zent_test::pngFile(side, side, rows));
     host::Graphic g;
     std::string why;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Dialogs.h"
@@ -44,7 +45,7 @@ protected:
     // Answers every dialog with `answer`, noting what came up.
     void answerWith(std::function<void(QDialog&, DialogKind)> answer)
     {
-        host->window().dialogs().setHook([this, answer](QDialog& d, DialogKind k) {
+        host->window().dialogs().setHook([this, answer = std::move(answer)](QDialog& d, DialogKind k) {
             seen.push_back(d.windowTitle().toStdString());
             answer(d, k);
         });

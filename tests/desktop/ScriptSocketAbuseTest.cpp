@@ -64,6 +64,7 @@ protected:
     std::vector<RunRequest> ask(int clients, const std::string& script)
     {
         std::vector<std::future<RunRequest>> pending;
+        pending.reserve(static_cast<std::size_t>(clients));
         for (int i = 0; i < clients; ++i)
             pending.push_back(std::async(std::launch::async, [&] { return desktop::requestRun(path, script); }));
         std::vector<RunRequest> answers;

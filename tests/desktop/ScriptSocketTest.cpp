@@ -16,10 +16,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "platform/desktop/ScriptSocket.h"
 
@@ -60,7 +62,7 @@ protected:
     // (such as setpriv) when given, while the host's event loop runs.
     Reply peer(const std::string& request, QStringList prefix = {})
     {
-        QStringList args = prefix;
+        QStringList args = std::move(prefix);
         args << ZENT_SOCKET_PEER << QString::fromStdString(path) << QString::fromStdString(request);
         const QString program = args.takeFirst();
         QProcess p;
@@ -117,8 +119,10 @@ TEST_F(ScriptSocketTest, ACrowdOfIdlePeersDoesNotKeepARequestOut)
     for (int i = 0; i < 100; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
         ASSERT_GE(fd, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        if (i % 2)
+        // A full backlog refuses for now (EAGAIN) until the host accepts; nothing else may.
+        const bool joined = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ASSERT_TRUE(joined || errno == EAGAIN) << "connect: " << std::strerror(errno);
+        if (joined && i % 2)
             ::send(fd, "run zen", 7, MSG_NOSIGNAL);  // half a request, never finished
         crowd.push_back(fd);
         if (i % 10 == 0)

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -325,7 +326,7 @@ protected:
     {
         std::ofstream(dir + "/priv/Zentrova.ini") << (recorder.empty() ? settingsFile(records)
                                                                          : settingsFile(records, recorder));
-        std::ofstream(dir + "/priv/Mcrolist.txt");
+        ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
         host = spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
         bar = waitForWindow("Zentrova");
         ASSERT_TRUE(bar) << "the bar did not open:\n" << readFile(dir + "/host.log");
@@ -360,7 +361,7 @@ protected:
     // A client writing what it receives into a file of its own.
     std::string startClient(const std::string& tag, bool takeFocus)
     {
-        const std::string out = dir + "/" + tag + ".keys";
+        std::string out = dir + "/" + tag + ".keys";
         std::vector<std::string> args{ZENT_KEYCLIENT, "--out", out};
         if (takeFocus)
             args.push_back("--take-focus");
@@ -417,7 +418,7 @@ protected:
         int lo = 0, hi = 0, per = 0;
         XDisplayKeycodes(dpy, &lo, &hi);
         KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(lo), hi - lo + 1, &per);
-        std::vector<KeySym> v(syms, syms + (hi - lo + 1) * per);
+        std::vector<KeySym> v(syms, syms + static_cast<std::ptrdiff_t>(hi - lo + 1) * per);
         XFree(syms);
         return v;
     }
@@ -557,7 +558,7 @@ TEST_F(BarOnX, ZentlistFromAnotherProcessListsTheRunningBarsObjects)
 TEST_F(BarOnX, ZentlistWithNoHostRunningStartsOneThatListsTheObjects)
 {
     std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile({});
-    std::ofstream(dir + "/priv/Mcrolist.txt");
+    ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
     EXPECT_EQ(runToEnd({ZENTHOST, "--priv", dir + "/priv", "--run", "zentlist"}, dir + "/run.log"), 0)
         << readFile(dir + "/run.log");
     const Window list = waitForWindow("Zentrova Objects");
@@ -855,7 +856,7 @@ TEST_F(BarOnX, ANewHostUndoesWhatAGoneHostLeftButNotWhatALiveOneHolds)
     const auto layout = keyboardMapping();
     int lo = 0, hi = 0;
     XDisplayKeycodes(dpy, &lo, &hi);
-    const int per = static_cast<int>(layout.size()) / (hi - lo + 1);
+    const std::ptrdiff_t per = std::ssize(layout) / (hi - lo + 1);
     for (int kc = hi; kc >= lo && free.size() < 2; --kc)
         if (std::all_of(layout.begin() + (kc - lo) * per, layout.begin() + (kc - lo + 1) * per,
                         [](KeySym k) { return k == NoSymbol; }))

@@ -273,7 +273,7 @@ TEST_P(DataHome, ARelativeXdgDataHomeIsIgnored)
     for (auto [name, value] : {std::pair{"XDG_DATA_HOME", c.xdg}, std::pair{"HOME", c.home}})
         value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
     std::string expected = c.expected;
-    if (expected.rfind("~", 0) == 0) {
+    if (expected.starts_with('~')) {
         const passwd* pw = ::getpwuid(::geteuid());
         ASSERT_NE(pw, nullptr);
         expected = pw->pw_dir + expected.substr(1);

@@ -73,6 +73,7 @@ TEST_F(ResourcesTest, FreeDescriptorsOfThisProcess)
 
     const int before = freeResourcePercent(1);
     std::vector<int> extra;
+    extra.reserve(10);
     for (int i = 0; i < 10; ++i)
         extra.push_back(::dup(STDERR_FILENO));
     const int after = freeResourcePercent(1);

@@ -25,7 +25,7 @@ protected:
     // Writes `content` to `name`, creating the folders on the way.
     std::string put(const std::string& name, const std::string& content, mode_t mode = 0644) const
     {
-        const std::string file = path(name);
+        std::string file = path(name);
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file, std::ios::binary) << content;
         ::chmod(file.c_str(), mode);

@@ -16,7 +16,7 @@ namespace zent_test {
 namespace {
 
 // Long enough that one save takes several writes.
-std::string command(char c) { return std::string(16 * 1024, c); }
+std::string command(char c) { return std::string(std::size_t{16} * 1024, c); }
 
 // The two states the saver switches between, as the bar writes them.
 std::string settingsWith(char c)

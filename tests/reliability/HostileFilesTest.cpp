@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "tests/reliability/HostilePictures.h"
 #include "tests/scenarios/ScenarioFixture.h"
@@ -59,7 +60,7 @@ struct Hostile {
 std::vector<Hostile> hostileFiles()
 {
     auto files = [](std::function<std::string()> settings, std::function<std::string()> list) {
-        return [=](const std::string& priv) {
+        return [settings = std::move(settings), list = std::move(list)](const std::string& priv) {
             writeBytes(priv + "/Zentrova.ini", settings());
             writeBytes(priv + "/Mcrolist.txt", list());
         };
@@ -68,7 +69,7 @@ std::vector<Hostile> hostileFiles()
     auto plain = [] { return settingsFile(); };
 
     std::vector<Hostile> rows = {
-        {"BinaryJunk", files([] { return junk(64 * 1024); }, list), 1},
+        {"BinaryJunk", files([] { return junk(std::size_t{64} * 1024); }, list), 1},
         {"NulBytes",
          files([] { return settingsFile({{1, std::string("ZENTRKEY1|M|a\0b||msg\0|", 22)}, {2, std::string(8, '\0')}}); },
                list),

@@ -87,7 +87,7 @@ inline const std::vector<HostilePicture>& hostilePictures()
     static const std::vector<HostilePicture> cases = {
         {"TruncatedPng",
          [](const std::string& p) {
-             const std::string whole = pngFile(16, 16, std::string(16 * (1 + 16 * 3), '\x40'));
+             const std::string whole = pngFile(16, 16, std::string(std::size_t{16} * (1 + 16 * 3), '\x40'));
              writeBytes(p, whole.substr(0, whole.size() / 2));
          }},
         {"TruncatedBmp", [](const std::string& p) { writeBytes(p, truncatedBmp()); }},

@@ -194,7 +194,7 @@ protected:
         for (int i = 1; i <= 16; ++i)
             ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? command : std::string("N|")) + "|||\n";
         std::ofstream(stage + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
-        std::ofstream(stage + "/Mcrolist.txt");
+        EXPECT_TRUE(std::ofstream(stage + "/Mcrolist.txt"));
         run("chmod -R a+rX " + stage);
         fs::create_directories(priv);
         fs::permissions(priv, fs::perms::owner_all);
