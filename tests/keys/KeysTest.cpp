@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -35,6 +34,7 @@
 #include <sys/mman.h>
 
 #include "platform/desktop/keys/GuardRecord.h"
+#include "tests/common/Watching.h"
 
 extern char** environ;
 
@@ -42,6 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using zent_test::readFile;
+using zent_test::waitUntil;
 
 std::string which(const std::string& program)
 {
@@ -51,27 +53,6 @@ std::string which(const std::string& program)
         if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0)
             return dir + "/" + program;
     return {};
-}
-
-// One generous deadline for whatever is awaited: a loaded machine is slow, and a wait
-// that is met ends at once. How fast things happen is for the benchmarks.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(30ms);
-    }
-    return true;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The settings file with the given button records; every other button has none.
@@ -715,10 +696,26 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, FocusStaysWithTheUser, ::testing::Value
 
 namespace {
 
-// The host killed in the middle of a long string: its guardian lets go of what it held
-// and gives back the key codes it lent.
-TEST_F(BarOnX, AfterTheHostIsKilledWhileTypingNoKeyIsHeldAndTheLayoutIsAsBefore)
+// What cuts a long typing run short: a key pressed on the keyboard or a click, held until
+// the stop is seen as a hand holds a key for longer than the typing looks between keys;
+// or the host killed, whose guardian lets go of what it held and gives back the key codes
+// it lent. Either way no key is left held, the layout is as before and the keys typed
+// until then were exact.
+struct CutShort {
+    const char* name;
+    bool killHost;
+    std::vector<std::vector<std::string>> press;
+    std::vector<std::string> release;
+    std::string userKey;  // the key the user pressed, which their program receives too
+};
+
+void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
+
+class ALongTypingRun : public BarOnX, public ::testing::WithParamInterface<CutShort> {};
+
+TEST_P(ALongTypingRun, CutShortLeavesNoKeyHeldTheLayoutAsBeforeAndTheKeysExact)
 {
+    const CutShort& c = GetParam();
     extraEnv = {"ZENTHOST_KEY_PAUSE=2"};
     const auto [keys, expected] = mixedKeys(3000);
     startBar({{5, "M|" + keys}});
@@ -726,59 +723,44 @@ TEST_F(BarOnX, AfterTheHostIsKilledWhileTypingNoKeyIsHeldAndTheLayoutIsAsBefore)
     const auto layout = keyboardMapping();
     click(5);
     ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > 300; })) << readFile(dir + "/host.log");
-    ::kill(children.front(), SIGKILL);
-    ::waitpid(children.front(), nullptr, 0);
-    children.erase(children.begin());
+    if (c.killHost) {
+        ::kill(children.front(), SIGKILL);
+        ::waitpid(children.front(), nullptr, 0);
+        children.erase(children.begin());
+    } else {
+        for (auto args : c.press) {
+            for (auto& a : args)
+                if (a.empty())
+                    a = std::to_string(bar);  // a place on the bar that holds no object
+            xdotool(args);
+        }
+        const bool stopped =
+            waitUntil([&] { return readFile(dir + "/host.log").find("stopped by") != std::string::npos; });
+        xdotool(c.release);
+        ASSERT_TRUE(stopped) << readFile(dir + "/host.log");
+    }
     EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == layout; }))
         << "keys down: " << keysDown().size() << ", layout as before: " << (keyboardMapping() == layout);
-    EXPECT_TRUE(waitUntil([&] { return keyRecords().empty(); })) << "the guardian left its record";
-    const std::string got = typed(readFile(out));
-    EXPECT_LT(got.size(), expected.size());
-    EXPECT_EQ(got, expected.substr(0, got.size())) << "the keys before the kill were not exact";
-}
-
-// What stops a long typing run: a key pressed on the keyboard, or a click; held until
-// the stop is seen, as a hand holds a key for longer than the typing looks between keys.
-struct Interruption {
-    const char* name;
-    std::vector<std::vector<std::string>> press;
-    std::vector<std::string> release;
-};
-
-class StoppedByTheUser : public BarOnX, public ::testing::WithParamInterface<Interruption> {};
-
-TEST_P(StoppedByTheUser, TheTypingStopsAndEveryKeyIsReleased)
-{
-    extraEnv = {"ZENTHOST_KEY_PAUSE=2"};
-    const auto [keys, expected] = mixedKeys(3000);
-    startBar({{5, "M|" + keys}});
-    const std::string out = startClient("client", true);
-    const auto layout = keyboardMapping();
-    click(5);
-    ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > 200; })) << readFile(dir + "/host.log");
-    for (auto args : GetParam().press) {
-        for (auto& a : args)
-            if (a.empty())
-                a = std::to_string(bar);  // a place on the bar that holds no object
-        xdotool(args);
-    }
-    const bool stopped =
-        waitUntil([&] { return readFile(dir + "/host.log").find("stopped by") != std::string::npos; });
-    xdotool(GetParam().release);
-    ASSERT_TRUE(stopped) << readFile(dir + "/host.log");
-    const std::size_t atStop = typed(readFile(out)).size();
+    std::string got = typed(readFile(out));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(typed(readFile(out)).size(), atStop) << "keys still came after the stop";
-    EXPECT_LT(atStop, expected.size());
-    EXPECT_TRUE(waitUntil([&] { return keysDown().empty(); }));
-    EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == layout; }));
+    EXPECT_EQ(typed(readFile(out)).size(), got.size()) << "keys still came after the stop";
+    if (!c.userKey.empty())
+        for (auto at = got.find(c.userKey); at != std::string::npos; at = got.find(c.userKey))
+            got.erase(at, c.userKey.size());
+    EXPECT_LT(got.size(), expected.size());
+    EXPECT_EQ(got, expected.substr(0, got.size())) << "the keys before the stop were not exact";
+    if (c.killHost) {
+        EXPECT_TRUE(waitUntil([&] { return keyRecords().empty(); })) << "the guardian left its record";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    By, StoppedByTheUser,
-    ::testing::Values(Interruption{"Escape", {{"keydown", "Escape"}}, {"keyup", "Escape"}},
-                      Interruption{"AnyKey", {{"keydown", "F7"}}, {"keyup", "F7"}},
-                      Interruption{"AClick", {{"mousemove", "--window", "", "4", "4"}, {"mousedown", "1"}}, {"mouseup", "1"}}),
+    By, ALongTypingRun,
+    ::testing::Values(CutShort{"Escape", false, {{"keydown", "Escape"}}, {"keyup", "Escape"}, "<Escape>"},
+                      CutShort{"AnyKey", false, {{"keydown", "F7"}}, {"keyup", "F7"}, "<F7>"},
+                      CutShort{"AClick", false, {{"mousemove", "--window", "", "4", "4"}, {"mousedown", "1"}},
+                               {"mouseup", "1"}, ""},
+                      CutShort{"TheHostKilled", true, {}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A program that shows its window late: its keys wait for it; one that never shows a

@@ -15,36 +15,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "tests/common/Watching.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Generous: a loaded machine starts sway's clients slowly; a passing wait ends at once.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(30ms);
-    }
-    return true;
-}
+using zent_test::readFile;
+using zent_test::waitUntil;
 
 std::string quote(const std::string& s)
 {

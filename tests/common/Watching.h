@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// For tests that watch real programs from outside: wait for what they do, read what they wrote.
+#pragma once
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace zent_test {
+
+// Generous, for a loaded machine (sway starts its clients slowly there): a wait that is
+// met ends at once, and how fast things happen is for the benchmarks. A wait for
+// something that may rightly not come passes a short deadline of its own.
+inline constexpr std::chrono::milliseconds kGenerousWait{30'000};
+
+// True once `done` holds; false if it still does not after `deadline`.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kGenerousWait)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return true;
+}
+
+// The file's bytes; empty if it cannot be read (yet).
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace zent_test
