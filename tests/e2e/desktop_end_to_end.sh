@@ -13,18 +13,10 @@ for tool in Xvfb xdotool; do
   fi
 done
 
-work=$(mktemp -d)
-cleanup() {
-  kill "$host_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-host_pid=""
-trap cleanup EXIT
-
 source "$(dirname "$0")/own_display.sh"
-own_display "$work"
+host_pid=""
+end_own_programs() { if [ -n "$host_pid" ]; then kill "$host_pid" 2>/dev/null; fi; }
+own_display
 
 priv="$work/priv"
 mkdir "$priv"

@@ -11,17 +11,10 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 0; }
 done
 
-work=$(mktemp -d)
-host_pid="" xvfb_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill -KILL "$host_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/own_display.sh"
-own_display "$work"
+host_pid=""
+end_own_programs() { if [ -n "$host_pid" ]; then kill -KILL "$host_pid" 2>/dev/null; fi; }
+own_display
 
 # A socket for scripts of its own, away from any other host of this user.
 export XDG_RUNTIME_DIR="$work/run"

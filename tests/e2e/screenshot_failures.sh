@@ -7,18 +7,10 @@ set -euo pipefail
 bin=$1 case=$2
 command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed"; exit 0; }
 
-work=$(mktemp -d)
-xvfb_pid="" mounted=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/own_display.sh"
-own_display "$work"
+mounted=""
+end_own_programs() { if [ -n "$mounted" ]; then umount "$mounted" 2>/dev/null; fi; }
+own_display
 mkdir "$work/priv"
 
 program="$bin/zenthost"
