@@ -18,5 +18,9 @@ if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(jq -r '.[].file' "$build/compile_commands.json" | grep -v -e '_autogen/' -e "^$PWD/$build/" |
     sort -u)
 fi
-printf '%s\0' "${files[@]}" | xargs -0 -r -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
-  2> >(grep -v ' warnings\? generated\.$' >&2)
+if ! printf '%s\0' "${files[@]}" | xargs -0 -r -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+  2> >(grep -v ' warnings\? generated\.$' >&2); then
+  echo "tidy.sh: clang-tidy found the problems above" >&2
+  exit 1
+fi
+echo "tidy.sh: ${#files[@]} files clean"
