@@ -199,7 +199,7 @@ QString pluginFolder(const QTemporaryDir& dir)
 // where the program looks for its own (none when empty).
 QString withFormPlugin(const QTemporaryDir& dir, const char* program, const char* form)
 {
-    const QString copy = dir.filePath(QString("bin/") + program);
+    QString copy = dir.filePath(QString("bin/") + program);
     QDir().mkpath(dir.filePath("bin"));
     EXPECT_TRUE(QFile::copy(bin(program), copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
