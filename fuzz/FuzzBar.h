@@ -3,6 +3,10 @@
 // one private directory that every input finds empty.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +32,8 @@ namespace zent_fuzz {
 
 class PrivateDir {
 public:
-    PrivateDir()
+    // Holds `files` (name, content) from the start.
+    explicit PrivateDir(std::initializer_list<std::pair<std::string, std::string>> files = {})
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zentfuzz.XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
@@ -36,6 +41,8 @@ public:
         base_ = tmpl;
         path_ = base_ + "/priv";
         std::filesystem::create_directory(path_);
+        for (const auto& [name, content] : files)
+            put(name, content);
     }
     ~PrivateDir()
     {
@@ -66,6 +73,35 @@ public:
         s << in.rdbuf();
         return s.str();
     }
+    // Fails unless the private directory holds exactly `names`: whatever else is there
+    // was written by the bar, past the transcript. Read without an allocation, so that
+    // the check costs next to nothing beside a run.
+    void checkHolds(std::initializer_list<std::string_view> names, const std::string& transcript) const
+    {
+        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            fail("cannot read the private directory", transcript);
+        std::size_t found = 0;
+        alignas(dirent64) char entries[4096];
+        ssize_t n;
+        while ((n = getdents64(fd, entries, sizeof entries)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const std::string_view name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    fail("the bar wrote " + std::string(name), transcript);
+                ++found;
+            }
+        }
+        close(fd);
+        if (n < 0)
+            fail("cannot read the private directory", transcript);
+        if (found != names.size())
+            fail("a file of the private directory is gone", transcript);
+    }
     // The bar made in process. The plug-in folder holds nothing but the private
     // directory, and a scenario writes only inside that, so `run` loads nothing.
     sim::SimConfig config() const
@@ -80,6 +116,64 @@ public:
 private:
     std::string base_, path_;
 };
+
+// The scripted host with one form runtime for the whole process: the bar's layout is
+// made into objects once, and each opening puts them back as laid out and binds a new
+// bar to them, as a first opening does. What an input made is dropped with its host,
+// so that every allocation of an input is freed by its end, as libFuzzer's leak
+// check expects.
+class Host : public sim::SimHost {
+public:
+    using SimHost::SimHost;
+    ~Host() override
+    {
+        if (form_ && form_ == shared().get())
+            form_->reset();
+    }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+protected:
+    platform::FormRuntime& createForm(host::FormDocument& document) override
+    {
+        static const host::Layout* built = nullptr;
+        auto& form = shared();
+        if (!form || built != &document.layout()) {
+            form = std::make_unique<platform::FormRuntime>(document.layout(), *this);
+            built = &document.layout();
+        } else {
+            form->reset();  // a second opening of the same input
+            form->setObserver(*this);
+        }
+        form_ = form.get();
+        form->bind(document, *this);
+        form->open();
+        return *form;
+    }
+
+private:
+    static std::unique_ptr<platform::FormRuntime>& shared()
+    {
+        static std::unique_ptr<platform::FormRuntime> form;
+        return form;
+    }
+};
+
+// Runs `commands` as runScenario runs a text, on one form runtime for the process;
+// returns the exit status and leaves the transcript in `out`.
+inline int run(const std::vector<sim::Command>& commands, const sim::SimConfig& config, std::string& out)
+{
+    static std::ostringstream stream;
+    stream.str({});
+    int status;
+    {
+        sim::Transcript transcript(stream);
+        Host host(config, transcript);
+        status = host.run(commands);
+    }
+    out = stream.str();
+    return status;
+}
 
 // Transcript lines are compact JSON, so a kind of line is found by its start.
 inline std::size_t countLines(const std::string& transcript, const std::string& ev, std::size_t until = std::string::npos)

@@ -18,22 +18,24 @@ constexpr const char* commands =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static zent_fuzz::PrivateDir dir;
-    static const std::string settings = zent_fuzz::plainSettings();
-    dir.clean({"Zentrova.ini", "Mcrolist.txt"});
-    const std::string list(reinterpret_cast<const char*>(data), size);
-    dir.put("Zentrova.ini", settings);
-    dir.put("Mcrolist.txt", list);
+    static const zent_fuzz::PrivateDir dir;
+    static const std::vector<sim::Command> scenario = sim::parseScenario(commands);
+    static sim::SimConfig config = [] {
+        sim::SimConfig c = dir.config();
+        c.heldFiles[":PRIV:Zentrova.ini"] = zent_fuzz::plainSettings();
+        return c;
+    }();
+    // The list is read from memory, through the same reader as from the disk.
+    config.heldFiles[":PRIV:Mcrolist.txt"].assign(reinterpret_cast<const char*>(data), size);
 
-    std::stringstream out;
-    const int status = sim::runScenario(commands, dir.config(), out);
-    const std::string t = out.str();
+    std::string t;
+    const int status = zent_fuzz::run(scenario, config, t);
     if (status != 0)
         zent_fuzz::fail("exit status " + std::to_string(status), t);
     if (zent_fuzz::countLines(t, "box", t.find("{\"ev\":\"inspect\"")) != 0)
         zent_fuzz::fail("a box at start-up", t);
-    if (zent_fuzz::countLines(t, "write") != 0 || dir.read("Mcrolist.txt") != list ||
-        dir.read("Zentrova.ini") != settings)
+    if (zent_fuzz::countLines(t, "write") != 0)
         zent_fuzz::fail("a file was written", t);
+    dir.checkHolds({}, t);
     return 0;
 }

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim::Transcript transcript(out);
     int status;
     {
-        sim::SimHost host(dir.config(), transcript);
+        zent_fuzz::Host host(dir.config(), transcript);
         status = host.run(commands);
     }
     if (status < 0 || status > 2)

@@ -6,37 +6,39 @@
 
 namespace {
 
-std::string scenario()
+std::vector<sim::Command> scenario()
 {
     std::string s = "open\ninspect BARPAGE btnsaved\n";
     for (int i = 1; i <= 16; ++i) {
         const std::string key = "ZENTRKEY" + std::to_string(i);
         s += "hover " + key + "\nclick " + key + "\nleave " + key + "\n";
     }
-    return s + "close\n";
+    return sim::parseScenario(s + "close\n");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static zent_fuzz::PrivateDir dir;
-    static const std::string commands = scenario();
-    dir.clean({"Zentrova.ini", "Mcrolist.txt", "pic.bmp"});
-    const std::string settings(reinterpret_cast<const char*>(data), size);
-    dir.put("Zentrova.ini", settings);
-    dir.put("Mcrolist.txt", "F5 = Print\n");
-    dir.put("pic.bmp", zent_fuzz::tinyBmp());
+    static const zent_fuzz::PrivateDir dir({{"pic.bmp", zent_fuzz::tinyBmp()}});
+    static const std::vector<sim::Command> commands = scenario();
+    static sim::SimConfig config = [] {
+        sim::SimConfig c = dir.config();
+        c.heldFiles[":PRIV:Mcrolist.txt"] = "F5 = Print\n";
+        return c;
+    }();
+    // The settings file is read from memory, through the same reader as from the disk.
+    config.heldFiles[":PRIV:Zentrova.ini"].assign(reinterpret_cast<const char*>(data), size);
 
-    std::stringstream out;
-    const int status = sim::runScenario(commands, dir.config(), out);
-    const std::string t = out.str();
+    std::string t;
+    const int status = zent_fuzz::run(commands, config, t);
     if (status != 0)
         zent_fuzz::fail("exit status " + std::to_string(status), t);
     const std::size_t started = t.find("{\"ev\":\"inspect\"");
     if (zent_fuzz::countLines(t, "box", started) > 1)
         zent_fuzz::fail("more than one box at start-up", t);
-    if (zent_fuzz::countLines(t, "write") != 0 || dir.read("Zentrova.ini") != settings)
+    if (zent_fuzz::countLines(t, "write") != 0)
         zent_fuzz::fail("the settings file was written", t);
+    dir.checkHolds({"pic.bmp"}, t);
     return 0;
 }

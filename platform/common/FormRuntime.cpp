@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/common/FormRuntime.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace platform {
@@ -11,6 +12,13 @@ using host::PropValue;
 using host::String;
 
 namespace {
+
+// The events an object may have a handler for: every EventKind, the last one last.
+constexpr std::size_t eventKinds = static_cast<std::size_t>(EventKind::depart) + 1;
+
+// open and close go to one object each (the runtime walks the tree itself); the other
+// events bubble up to the form, after its preview.
+bool bubbles(EventKind kind) { return kind != EventKind::open && kind != EventKind::close; }
 
 template <class T>
 const T* as(const PropValue& v)
@@ -146,12 +154,14 @@ void RuntimeObject::setProperty(const String& prop, const PropValue& value)
     form_->notifySet(*this, prop, value);
 }
 
-FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) : layout_(layout), observer_(observer)
+FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) : layout_(layout), observer_(&observer)
 {
     auto form = std::make_unique<RuntimeObject>();
     form->spec_.name = layout_.formName;
     form->spec_.cls = ObjectClass::Form;
+    form->spec_.color = {};  // what a form's Color reads: it has no fill of its own in the layout
     form->name_ = form->path_ = layout_.formName;
+    form->resetState();
     objects_.push_back(std::move(form));
 
     std::map<String, int> counters;
@@ -172,14 +182,7 @@ FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) 
             obj->parent_ = parent;
             obj->path_ = spec.parent + "." + obj->name_;
         }
-        obj->visible = spec.visible;
-        obj->pos = spec.pos;
-        obj->color = spec.color;
-        obj->frameColor = spec.frameColor;
-        obj->textColor = spec.textColor;
-        obj->text = spec.text;
-        if (spec.picture)
-            obj->picture = host::Graphic{"layout", spec.picture->width, spec.picture->height, spec.picture->depth, {}};
+        obj->resetState();
         int index = objectCount();
         objects_[static_cast<std::size_t>(obj->parent_)]->children_.push_back(index);
         addToIndex(index, obj->path_);
@@ -189,10 +192,39 @@ FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) 
     }
     if (pages_.empty())
         throw std::runtime_error("layout: a form needs at least one page");
+    handlers_.resize(objects_.size() * eventKinds);
     for (int i = 0; i < objectCount(); ++i) {
         objects_[static_cast<std::size_t>(i)]->form_ = this;
         objects_[static_cast<std::size_t>(i)]->index_ = i;
     }
+}
+
+void RuntimeObject::resetState()
+{
+    const host::ObjectSpec& s = spec_;
+    visible = s.visible;
+    pos = s.pos;
+    color = s.color;
+    frameColor = s.frameColor;
+    textColor = s.textColor;
+    rop = host::RasterOperation::SourceCopy;
+    picture = s.picture ? host::Graphic{"layout", s.picture->width, s.picture->height, s.picture->depth, {}}
+                        : host::Graphic{};
+    checked = false;
+    text = s.text;
+}
+
+void FormRuntime::reset()
+{
+    for (std::size_t slot : bound_)
+        handlers_[slot] = nullptr;
+    bound_.clear();
+    for (auto& obj : objects_)
+        obj->resetState();
+    current_ = 0;
+    focus_ = -1;
+    position_ = {};
+    minimized_ = closed_ = false;
 }
 
 void FormRuntime::bind(host::FormDocument& document, host::HostServices& host)
@@ -208,7 +240,32 @@ void FormRuntime::on(const String& path, EventKind kind, host::Handler handler)
     int index = resolve(path);
     if (index < 0)
         throw std::runtime_error("handler for " + String(host::eventName(kind)) + " names no single object: " + path);
-    handlers_[{index, kind}] = std::move(handler);
+    const std::size_t slot = static_cast<std::size_t>(index) * eventKinds + static_cast<std::size_t>(kind);
+    if (!handlers_[slot])
+        bound_.push_back(slot);
+    handlers_[slot] = std::move(handler);
+}
+
+const host::Handler* FormRuntime::handler(int index, EventKind kind) const
+{
+    const host::Handler& h = handlers_[static_cast<std::size_t>(index) * eventKinds + static_cast<std::size_t>(kind)];
+    return h ? &h : nullptr;
+}
+
+bool FormRuntime::handles(int index, EventKind kind) const
+{
+    if ((kind == EventKind::open && !object(index).children().empty()) || kind == EventKind::keyPhysical ||
+        kind == EventKind::menuAction)
+        return true;  // the runtime's own handling
+    if (bubbles(kind) && handler(0, kind))
+        return true;
+    for (int i = index; i >= 0; i = i == 0 ? -1 : object(i).parent()) {
+        if (handler(i, kind))
+            return true;
+        if (!bubbles(kind))
+            break;
+    }
+    return false;
 }
 
 // A full path names its object; otherwise the end of a path names the one object
@@ -280,26 +337,23 @@ void FormRuntime::open()
 
 void FormRuntime::dispatch(int index, const host::Event::Spec& spec)
 {
-    if (closed_)
+    // An event that nothing would handle is not made: a form raises hundreds.
+    if (closed_ || !handles(index, spec.kind))
         return;
-    host::Event event(spec, object(index).fullName(), [this, index](host::Event& e) { runDefault(index, e); });
-    // open and close go to one object each; the runtime walks the tree itself.
-    bool bubbles = spec.kind != EventKind::open && spec.kind != EventKind::close;
-    if (bubbles) {
-        auto preview = handlers_.find({0, spec.kind});
-        if (preview != handlers_.end()) {
+    host::Event event(spec, object(index).path(), [this, index](host::Event& e) { runDefault(index, e); });
+    if (bubbles(spec.kind)) {
+        if (const host::Handler* preview = handler(0, spec.kind)) {
             event.setPreFilter(true);
-            preview->second(event);
+            (*preview)(event);
             event.setPreFilter(false);
         }
     }
     for (int i = index; i >= 0 && !closed_; i = i == 0 ? -1 : object(i).parent()) {
-        auto h = handlers_.find({i, spec.kind});
-        if (h != handlers_.end()) {
-            h->second(event);
+        if (const host::Handler* h = handler(i, spec.kind)) {
+            (*h)(event);
             break;
         }
-        if (!bubbles)
+        if (!bubbles(spec.kind))
             break;
     }
     event.doDefault();
@@ -330,7 +384,7 @@ void FormRuntime::runDefault(int index, host::Event& event)
             showPage(0);
         else if (event.id() == host::MenuCommand::MenuControlRestore && minimized_) {
             minimized_ = false;
-            observer_.restored();
+            observer_->restored();
         }
         break;
     default: break;
@@ -366,11 +420,11 @@ void FormRuntime::moveFocus(int index, bool fromUI)
         for (std::size_t slot = 0; slot < pages_.size(); ++slot)
             if (pages_[slot] == page) {
                 current_ = static_cast<int>(slot);
-                observer_.pageChanged(object(page).name());
+                observer_->pageChanged(object(page).name_);
             }
     }
     focus_ = index;
-    observer_.focusChanged(object(index).fullName());
+    observer_->focusChanged(object(index).path());
     spec.kind = EventKind::arrive;
     dispatch(index, spec);
     spec.kind = EventKind::setFocus;
@@ -399,7 +453,7 @@ void FormRuntime::chooseOption(int index)
 void FormRuntime::setPosition(const host::Rect& r)
 {
     position_ = r;
-    observer_.positionSet(r);
+    observer_->positionSet(r);
 }
 
 void FormRuntime::minimize()
@@ -407,7 +461,7 @@ void FormRuntime::minimize()
     if (minimized_)
         return;
     minimized_ = true;
-    observer_.minimized();
+    observer_->minimized();
 }
 
 void FormRuntime::close()
@@ -419,7 +473,7 @@ void FormRuntime::close()
     for (int i = 0; i < objectCount() && !closed_; ++i)
         dispatch(i, spec);
     closed_ = true;
-    observer_.closed();
+    observer_->closed();
 }
 
 bool FormRuntime::moveTo(const String& path)
@@ -467,7 +521,7 @@ void FormRuntime::raiseEvent(const String& path, const host::Event::Spec& spec)
 
 void FormRuntime::notifySet(const RuntimeObject& obj, const String& prop, const PropValue& value)
 {
-    observer_.propertySet(obj.fullName(), prop, value);
+    observer_->propertySet(obj.path(), prop, value);
 }
 
 }  // namespace platform

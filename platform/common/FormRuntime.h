@@ -4,7 +4,6 @@
 // bubbling to containers and the host's default handling.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +34,7 @@ class RuntimeObject : public host::ObjectHandle {
 public:
     host::String name() const override { return name_; }
     host::String fullName() const override { return path_; }
+    const host::String& path() const { return path_; }
     host::PropValue getProperty(const host::String& prop) const override;
     void setProperty(const host::String& prop, const host::PropValue& value) override;
 
@@ -60,6 +60,9 @@ private:
     host::String name_, path_;
     int parent_ = -1;
     std::vector<int> children_;
+
+    // The state the layout gives the object.
+    void resetState();
 };
 
 class FormRuntime : public host::FormHandle, private host::HandlerTable {
@@ -69,6 +72,11 @@ public:
     // Lets the document attach its handlers; throws std::runtime_error when a
     // handler, or any path the document says its code names, is not in the layout.
     void bind(host::FormDocument& document, host::HostServices& host);
+    // Puts every object back as the layout has it and drops the handlers: the same
+    // layout opened again without building it anew.
+    void reset();
+    // Who is told of changes from now on.
+    void setObserver(RuntimeObserver& observer) { observer_ = &observer; }
     // Raises open on the form, then gives every field its start-up value.
     void open();
 
@@ -98,8 +106,8 @@ public:
     void setPosition(const host::Rect& r) override;
     void minimize() override;
     void close() override;
-    void removeMenu() override { observer_.menuRemoved(); }
-    void delayScreenUpdates(bool hold) override { observer_.screenUpdatesHeld(hold); }
+    void removeMenu() override { observer_->menuRemoved(); }
+    void delayScreenUpdates(bool hold) override { observer_->screenUpdatesHeld(hold); }
     bool moveTo(const host::String& path) override;
     void moveToPage(int page) override;
     void menuAction(host::MenuCommand cmd, const host::String& fromPath) override;
@@ -115,12 +123,18 @@ private:
     void showPage(int pageSlot);
     bool takesFocus(int index) const;
     void addToIndex(int index, const host::String& path);
+    // The handler of `kind` on object `index`, or null.
+    const host::Handler* handler(int index, host::EventKind kind) const;
+    // Whether raising `kind` at `index` would run a handler or the runtime's own handling.
+    bool handles(int index, host::EventKind kind) const;
 
     host::Layout layout_;
-    RuntimeObserver& observer_;
+    RuntimeObserver* observer_;
     std::vector<std::unique_ptr<RuntimeObject>> objects_;
     std::vector<int> pages_;  // object indexes of the pages, in page order
-    std::map<std::pair<int, host::EventKind>, host::Handler> handlers_;
+    // One slot for each event of each object, and the slots filled.
+    std::vector<host::Handler> handlers_;
+    std::vector<std::size_t> bound_;
     // Every object by its full path, and by each dotted end of it (-1 when that end
     // is shared by several objects): lookups by name are what every handler does.
     std::unordered_map<host::String, int> byPath_, byEnd_;

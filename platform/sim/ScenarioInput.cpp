@@ -97,7 +97,7 @@ std::optional<std::string> loadScenario(const std::string& file, const char* pro
     if (readScenario(file, text, error))
         return text;
     std::cerr << program << ": " << error << "\n";
-    Transcript(out).write(Transcript::line("error", {{"text", error}}));
+    Transcript(out).write("error", {{"text", error}});
     return std::nullopt;
 }
 

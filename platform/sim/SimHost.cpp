@@ -7,6 +7,7 @@
 #include <charconv>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/Format.h"
@@ -104,10 +105,10 @@ int SimHost::play(const std::function<void(const std::function<void(const Comman
             }
         });
     } catch (const ScenarioError& e) {
-        out_.write(Transcript::line("error", {{"text", e.what()}}));
+        out_.write("error", {{"text", e.what()}});
         return 2;
     } catch (const std::exception& e) {
-        out_.write(Transcript::line("error", {{"text", std::string("the bar failed: ") + e.what()}}));
+        out_.write("error", {{"text", std::string("the bar failed: ") + e.what()}});
         return 3;
     }
     if (!answers_.empty()) {
@@ -118,8 +119,8 @@ int SimHost::play(const std::function<void(const std::function<void(const Comman
             lines += (i == 0 ? "" : ", ") + std::to_string(answers_[i].line);
         if (answers_.size() > shown)
             lines += ", \u2026";
-        out_.write(Transcript::line(
-            "error", {{"text", std::to_string(answers_.size()) + " answer(s) left unused, from line(s) " + lines}}));
+        out_.write("error",
+                   {{"text", std::to_string(answers_.size()) + " answer(s) left unused, from line(s) " + lines}});
         return 1;
     }
     return 0;
@@ -272,12 +273,23 @@ const std::vector<SimHost::CommandSpec>& SimHost::commands()
 
 void SimHost::runCommand(const Command& cmd)
 {
-    const auto& table = commands();
-    auto spec = std::find_if(table.begin(), table.end(),
-                             [&](const CommandSpec& s) { return s.usage.substr(0, s.usage.find(' ')) == cmd.name; });
-    if (spec == table.end())
+    // The table by command name, with the argument counts of each usage.
+    struct Entry {
+        const CommandSpec* spec;
+        std::size_t least, most;
+    };
+    static const std::unordered_map<std::string_view, Entry> byName = [] {
+        std::unordered_map<std::string_view, Entry> index;
+        for (const CommandSpec& s : commands()) {
+            auto [least, most] = argumentCounts(s.usage);
+            index.emplace(s.usage.substr(0, s.usage.find(' ')), Entry{&s, least, most});
+        }
+        return index;
+    }();
+    auto found = byName.find(cmd.name);
+    if (found == byName.end())
         throw ScenarioError("unknown command " + excerpt(cmd.name));
-    auto [least, most] = argumentCounts(spec->usage);
+    const auto [spec, least, most] = found->second;
     if (cmd.args.size() < least || cmd.args.size() > most)
         throw ScenarioError("wrong number of arguments for " + cmd.name + ": " + std::string(spec->usage));
     const bool open = form_ && !form_->isClosed();
@@ -299,7 +311,7 @@ void SimHost::inspect(const std::string& name, const std::string& prop)
             throw ScenarioError(obj.fullName() + " has no property " + excerpt(prop));
         value = *var;
     }
-    out_.write(Transcript::line("inspect", {{"obj", obj.fullName()}, {"prop", prop}, {"value", toJson(value)}}));
+    out_.write("inspect", {{"obj", obj.fullName()}, {"prop", prop}, {"value", toJson(value)}});
 }
 
 void SimHost::openForm()
@@ -450,17 +462,11 @@ std::string SimHost::realPath(const std::string& name) const
     return config_.privDir + "/" + name;
 }
 
-void SimHost::logWrite(const String& name, bool ok)
-{
-    out_.write(Transcript::line("write", {{"file", name}, {"ok", ok}}));
-}
+void SimHost::logWrite(const String& name, bool ok) { out_.write("write", {{"file", name}, {"ok", ok}}); }
 
 // --- host services -----------------------------------------------------------------
 
-void SimHost::message(const String& text)
-{
-    out_.write(Transcript::line("status", {{"text", text}}));
-}
+void SimHost::message(const String& text) { out_.write("status", {{"text", text}}); }
 
 void SimHost::presentBox(const char*, const String&, const String&) {}
 
@@ -479,21 +485,20 @@ bool SimHost::presentBrowser(const String&, const std::string& chosen) { return 
 void SimHost::msgInfo(const String& title, const String& text)
 {
     presentBox("info", title, text);
-    out_.write(Transcript::line("box", {{"kind", "info"}, {"title", title}, {"text", text}}));
+    out_.write("box", {{"kind", "info"}, {"title", title}, {"text", text}});
 }
 
 void SimHost::msgStop(const String& title, const String& text)
 {
     presentBox("stop", title, text);
-    out_.write(Transcript::line("box", {{"kind", "stop"}, {"title", title}, {"text", text}}));
+    out_.write("box", {{"kind", "stop"}, {"title", title}, {"text", text}});
 }
 
 String SimHost::msgQuestion(const String& title, const String& text)
 {
     Answer a = takeAnswer("question box", {Answer::Yes, Answer::No});
     String answer = presentQuestion(title, text, a.kind == Answer::Yes) ? "Yes" : "No";
-    out_.write(
-        Transcript::line("box", {{"kind", "question"}, {"title", title}, {"text", text}, {"answer", answer}}));
+    out_.write("box", {{"kind", "question"}, {"title", title}, {"text", text}, {"answer", answer}});
     return answer;
 }
 
@@ -556,7 +561,7 @@ void SimHost::view(const String& title, const std::vector<host::LongInt>& values
     for (auto v : values)
         shown.push_back(std::to_string(v));
     presentList(title, shown.size(), [&shown](std::size_t k) { return std::string_view(shown[k]); });
-    out_.write(Transcript::line("list", {{"title", title}, {"items", values}}));
+    out_.write("list", {{"title", title}, {"items", values}});
 }
 
 bool SimHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
@@ -586,7 +591,8 @@ String SimHost::getAliasPath(const String& alias) { return alias == "PRIV" ? con
 // when it is opened, and kept.
 bool SimHost::isFile(const String& name)
 {
-    return failRead_.count(fileName(name)) || platform::TextFiles::exists(realPath(name));
+    const std::string bars = fileName(name);
+    return failRead_.count(bars) || config_.heldFiles.count(bars) || platform::TextFiles::exists(realPath(name));
 }
 
 std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::TextMode mode)
@@ -596,8 +602,11 @@ std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::Text
         files_.markUnreadable(realPath(name), "cannot be read (Input/output error)");
         return nullptr;
     }
-    if (mode == host::TextMode::Read)
+    if (mode == host::TextMode::Read) {
+        if (auto held = config_.heldFiles.find(bars); held != config_.heldFiles.end())
+            return std::make_unique<platform::TextFileReader>(held->second);
         return files_.open(realPath(name), mode);
+    }
     auto ops = failWrite_.count(bars) ? platform::failingAt(platform::WriteStep::Write)
                : config_.writeOps        ? config_.writeOps(bars)
                                          : platform::defaultFileOps();
@@ -630,19 +639,13 @@ bool SimHost::execute(const String& commandLine)
     if (begin != std::string::npos)
         word = commandLine.substr(begin, commandLine.find_first_of(" \t", begin) - begin);
     bool started = !word.empty() && programs_.count(word) > 0;
-    out_.write(Transcript::line("execute", {{"cmd", commandLine}, {"started", started}}));
+    out_.write("execute", {{"cmd", commandLine}, {"started", started}});
     return started;
 }
 
-void SimHost::sendKeys(const String& keys)
-{
-    out_.write(Transcript::line("sendkeys", {{"keys", keys}}));
-}
+void SimHost::sendKeys(const String& keys) { out_.write("sendkeys", {{"keys", keys}}); }
 
-void SimHost::play(const String& script)
-{
-    out_.write(Transcript::line("play", {{"script", script}}));
-}
+void SimHost::play(const String& script) { out_.write("play", {{"script", script}}); }
 
 std::map<String, host::LongInt> SimHost::sysInfo() { return {{"ScreenHeight", screenHeight_}}; }
 
@@ -701,15 +704,9 @@ host::Array<String> SimHost::breakApart(const String& text, const String& separa
 
 String SimHost::format(const String& spec, host::Number value) { return platform::formatNumber(spec, value); }
 
-void SimHost::sleep(host::LongInt ms)
-{
-    out_.write(Transcript::line("sleep", {{"ms", ms}}));
-}
+void SimHost::sleep(host::LongInt ms) { out_.write("sleep", {{"ms", ms}}); }
 
-void SimHost::sleep()
-{
-    out_.write(Transcript::line("sleep", {{"ms", nullptr}}));
-}
+void SimHost::sleep() { out_.write("sleep", {{"ms", nullptr}}); }
 
 host::FormHandle* SimHost::ownForm() { return form_ && !form_->isClosed() ? form_ : nullptr; }
 
@@ -724,39 +721,33 @@ void SimHost::fault(const String& text) { throw std::runtime_error(text); }
 
 void SimHost::propertySet(const String& path, const String& prop, const host::PropValue& value)
 {
-    out_.write(Transcript::line("set", {{"obj", path}, {"prop", prop}, {"value", toJson(value)}}));
+    out_.write("set", {{"obj", path}, {"prop", prop}, {"value", toJson(value)}});
 }
 
-void SimHost::pageChanged(const String& page)
-{
-    out_.write(Transcript::line("page", {{"page", page}}));
-}
+void SimHost::pageChanged(const String& page) { out_.write("page", {{"page", page}}); }
 
-void SimHost::focusChanged(const String& path)
-{
-    out_.write(Transcript::line("focus", {{"obj", path}}));
-}
+void SimHost::focusChanged(const String& path) { out_.write("focus", {{"obj", path}}); }
 
 void SimHost::positionSet(const host::Rect& r)
 {
-    out_.write(Transcript::line("position", {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}));
+    out_.write("position", {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}});
 }
 
-void SimHost::minimized() { out_.write(Transcript::line("minimize")); }
-void SimHost::restored() { out_.write(Transcript::line("restore")); }
+void SimHost::minimized() { out_.write("minimize"); }
+void SimHost::restored() { out_.write("restore"); }
 void SimHost::closed()
 {
     lock_.reset();
-    out_.write(Transcript::line("closed"));
+    out_.write("closed");
 }
-void SimHost::menuRemoved() { out_.write(Transcript::line("removeMenu")); }
+void SimHost::menuRemoved() { out_.write("removeMenu"); }
 
 bool checkScenario(const std::string& text, Transcript& transcript)
 {
     try {
         forEachCommand(text, [](Command&&) {});
     } catch (const ScenarioError& e) {
-        transcript.write(Transcript::line("error", {{"text", e.what()}}));
+        transcript.write("error", {{"text", e.what()}});
         return false;
     }
     return true;

@@ -31,6 +31,10 @@ struct SimConfig {
     // The system calls behind each write of FILE (as the bar names it), for tests that
     // make one step of a save fail; the real ones when empty.
     std::function<platform::FileOps(const std::string& file)> writeOps{};
+    // Files read from memory instead of the private directory, by the bar's name of them
+    // (":PRIV:Zentrova.ini"): their bytes go through the same line reader as a file's.
+    // A write still goes to the directory; later reads give these bytes again.
+    std::map<std::string, std::string> heldFiles{};
 };
 
 class SimHost : public host::HostServices, public platform::RuntimeObserver {

@@ -5,31 +5,74 @@
 
 namespace sim {
 
-namespace {
-// Texts are the user's bytes; a line must stay valid JSON whatever they hold.
-std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-}  // namespace
+// Texts are the user's bytes; a line must stay valid JSON whatever they hold, so bytes
+// that are not UTF-8 are replaced.
+Transcript::Transcript(std::ostream& out)
+    : out_(out),
+      serializer_(std::make_unique<nlohmann::detail::serializer<Json>>(nlohmann::detail::output_adapter<char>(line_),
+                                                                       ' ', Json::error_handler_t::replace))
+{
+}
+
+Transcript::~Transcript() = default;
+
+void Transcript::append(const Json& value) { serializer_->dump(value, false, false, 0); }
+
+void Transcript::flushLine()
+{
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    out_.flush();
+}
 
 void Transcript::write(const Json& line)
 {
-    out_ << dumped(line) << '\n';
-    out_.flush();
+    line_.clear();
+    append(line);
+    flushLine();
+}
+
+void Transcript::write(const char* ev, std::initializer_list<std::pair<const char*, Field>> fields)
+{
+    // The event and the keys are the host's own words, which need no escapes.
+    line_ = R"({"ev":")";
+    line_ += ev;
+    line_ += '"';
+    for (const auto& [key, value] : fields) {
+        line_ += ",\"";
+        line_ += key;
+        line_ += "\":";
+        if (value.isText_) {
+            text_.get_ref<std::string&>().assign(value.text_);
+            append(text_);
+        } else {
+            append(value.json_);
+        }
+    }
+    line_ += '}';
+    flushLine();
 }
 
 void Transcript::writeList(const host::String& title, const host::Array<host::String>& items)
 {
-    out_ << R"({"ev":"list","title":)" << dumped(title) << R"(,"items":[)";
+    out_ << R"({"ev":"list","title":)";
+    line_.clear();
+    append(title);
+    out_ << line_ << R"(,"items":[)";
     Json item;
     for (std::size_t i = 1; i <= items.size(); ++i) {
+        line_.clear();
         if (i > 1)
-            out_ << ',';
+            line_ += ',';
         if (items.isAssigned(i)) {
             item = std::string(items.text(i));
-            out_ << dumped(item);
+            append(item);
         } else {
-            out_ << "null";
+            line_ += "null";
         }
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
+    line_.clear();
     out_ << "]}\n";
     out_.flush();
 }

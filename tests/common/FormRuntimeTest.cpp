@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The form runtime on a small form of its own: opening order, the preview pass,
-// bubbling, default handling and events raised from code.
+// bubbling, default handling, events raised from code, and a reset for another opening.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -218,6 +218,59 @@ TEST_F(FormRuntimeTest, CloseReachesEveryObjectOnce)
     EXPECT_EQ(seen, (std::vector<std::string>{"B", "Y"}));
     EXPECT_TRUE(f.isClosed());
     EXPECT_EQ(log.lines.back(), "closed");
+}
+
+// A host that opens the same layout again resets the runtime instead of building it:
+// it must then be the runtime just built, with nothing of the last opening left.
+TEST_F(FormRuntimeTest, AResetRuntimeIsTheOneJustBuilt)
+{
+    auto& f = make([this](host::HandlerTable& h) {
+        h.on("X", EventKind::pushButton, [this](host::Event&) { note("old X"); });
+        h.on("F", EventKind::close, [this](host::Event&) { note("old close"); });
+    });
+    const int x = f.resolve("X"), pic = f.resolve("PIC");
+    f.open();
+    f.object(pic).setProperty("Visible", false);
+    f.object(x).setProperty("Text", std::string("a label longer than a short string"));
+    f.object(x).setProperty("Color", host::colors::White);
+    f.object(x).setProperty("Position", host::Rect{1, 2, 3, 4});
+    f.object(x).setProperty("RasterOperation", host::RasterOperation::SourceInvert);
+    f.object(pic).setProperty("value", host::Graphic{"pic.bmp", 2, 2, 24, {}});
+    f.chooseOption(f.resolve("O2"));
+    f.moveFocus(f.resolve("Y"), true);
+    f.setPosition({5, 6, 7, 8});
+    f.minimize();
+    f.close();
+    seen.clear();
+
+    f.reset();
+    Log fresh;
+    platform::FormRuntime built(doc->layout(), fresh);
+    ASSERT_EQ(f.objectCount(), built.objectCount());
+    for (int i = 0; i < f.objectCount(); ++i)
+        for (const char* prop :
+             {"Visible", "Position", "Color", "Frame.Color", "TextColor", "Text", "RasterOperation", "value"})
+            EXPECT_EQ(platform::describe(f.object(i).getProperty(prop)),
+                      platform::describe(built.object(i).getProperty(prop)))
+                << f.object(i).fullName() << " " << prop;
+    EXPECT_EQ(f.currentPage(), built.currentPage());
+    EXPECT_EQ(f.focus(), -1);
+    EXPECT_FALSE(f.isClosed());
+    EXPECT_FALSE(f.isMinimized());
+    f.dispatch(x, spec(EventKind::pushButton));
+    EXPECT_TRUE(seen.empty()) << "a handler of the last opening ran";
+
+    // Bound again, with its paths checked, and telling the observer it is given.
+    Doc misspelt([](host::HandlerTable&) {});
+    misspelt.paths = {"P1.B.XX"};
+    EXPECT_THROW(f.bind(misspelt, host), std::runtime_error);
+    Doc next([this](host::HandlerTable& h) { h.on("X", EventKind::pushButton, [this](host::Event&) { note("X"); }); });
+    f.setObserver(fresh);
+    f.bind(next, host);
+    f.dispatch(x, spec(EventKind::pushButton));
+    f.close();
+    EXPECT_EQ(seen, (std::vector<std::string>{"X"}));
+    EXPECT_EQ(fresh.lines.back(), "closed");
 }
 
 }  // namespace

@@ -146,6 +146,25 @@ TEST_F(ScenarioTest, MacroListFileGivesItsLinesInOrder)
     }
 }
 
+// The scripted host can hold a file's bytes in memory, as the fuzz targets hand it their
+// input: they are read through the same reader in place of the directory's file, and a
+// save still goes to the directory.
+TEST_F(ScenarioTest, FilesHeldInMemoryAreReadInPlaceOfTheDirectorysAndSavedToIt)
+{
+    put("Zentrova.ini", settingsFile());
+    sim::SimConfig config;
+    config.heldFiles[":PRIV:Zentrova.ini"] = settingsFile({{3, "ZENTRKEY3|M|Hello~||Says hello|"}});
+    config.heldFiles[":PRIV:Mcrolist.txt"] = "F5 = Print\r\nF6 = Sort";
+    LiveBar live(priv, config);
+    Transcript t = live.step("open\ninspect BARPAGE bttnmsg\ninspect BARPAGE maclist\n");
+    EXPECT_TRUE(t.of("box").empty()) << "the list is there, though not in the directory\n" << t.text();
+    EXPECT_EQ(t.inspected(0)[2], "Says hello");
+    EXPECT_EQ(t.inspected(1), Json::array({"F5 = Print", "F6 = Sort"}));
+    ASSERT_TRUE(live.bar().saveClose.saveSettings());
+    EXPECT_NE(read("Zentrova.ini").find("\nZENTRKEY3|M|Hello~||Says hello|\n"), std::string::npos)
+        << read("Zentrova.ini");
+}
+
 // --- the writers ----------------------------------------------------------------------
 
 class Writers : public ScenarioTest {
