@@ -30,6 +30,17 @@ namespace zent_fuzz {
     std::abort();
 }
 
+// The bar's document, naming the paths its code reaches from one list made for the
+// process: the list is the same for every opening, and a copy costs a third of making it.
+class BarDocument : public bar::ZentForm {
+public:
+    std::vector<host::String> objectPaths() const override
+    {
+        static const std::vector<host::String> paths = ZentForm::objectPaths();
+        return paths;
+    }
+};
+
 class PrivateDir {
 public:
     // Holds `files` (name, content) from the start.
@@ -109,7 +120,7 @@ public:
         sim::SimConfig c;
         c.privDir = path_;
         c.pluginDir = base_;
-        c.formFactory = [] { return std::make_unique<bar::ZentForm>(); };
+        c.formFactory = [] { return std::make_unique<BarDocument>(); };
         return c;
     }
 

@@ -15,6 +15,7 @@ namespace {
 
 // The events an object may have a handler for: every EventKind, the last one last.
 constexpr std::size_t eventKinds = static_cast<std::size_t>(EventKind::depart) + 1;
+static_assert(eventKinds <= 32, "one bit of boundKinds_ for each kind");
 
 // open and close go to one object each (the runtime walks the tree itself); the other
 // events bubble up to the form, after its preview.
@@ -219,6 +220,7 @@ void FormRuntime::reset()
     for (std::size_t slot : bound_)
         handlers_[slot] = nullptr;
     bound_.clear();
+    boundKinds_ = 0;
     for (auto& obj : objects_)
         obj->resetState();
     current_ = 0;
@@ -243,6 +245,7 @@ void FormRuntime::on(const String& path, EventKind kind, host::Handler handler)
     const std::size_t slot = static_cast<std::size_t>(index) * eventKinds + static_cast<std::size_t>(kind);
     if (!handlers_[slot])
         bound_.push_back(slot);
+    boundKinds_ |= 1u << static_cast<unsigned>(kind);
     handlers_[slot] = std::move(handler);
 }
 
@@ -257,6 +260,8 @@ bool FormRuntime::handles(int index, EventKind kind) const
     if ((kind == EventKind::open && !object(index).children().empty()) || kind == EventKind::keyPhysical ||
         kind == EventKind::menuAction)
         return true;  // the runtime's own handling
+    if (!(boundKinds_ & 1u << static_cast<unsigned>(kind)))
+        return false;
     if (bubbles(kind) && handler(0, kind))
         return true;
     for (int i = index; i >= 0; i = i == 0 ? -1 : object(i).parent()) {

@@ -4,6 +4,7 @@
 // bubbling to containers and the host's default handling.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -135,6 +136,7 @@ private:
     // One slot for each event of each object, and the slots filled.
     std::vector<host::Handler> handlers_;
     std::vector<std::size_t> bound_;
+    std::uint32_t boundKinds_ = 0;  // a bit for each event kind some object handles
     // Every object by its full path, and by each dotted end of it (-1 when that end
     // is shared by several objects): lookups by name are what every handler does.
     std::unordered_map<host::String, int> byPath_, byEnd_;
