@@ -94,7 +94,7 @@ std::string scriptSocketPath(std::string* why)
             *why = folder.why;
         return {};
     }
-    const std::string path = folder.path + "/zenthost.sock";
+    std::string path = folder.path + "/zenthost.sock";
     sockaddr_un addr{};
     if (!socketAddress(path, addr)) {
         if (why)
