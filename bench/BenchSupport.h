@@ -89,12 +89,12 @@ inline std::string fullSettings(const std::string& picture)
     for (int i = 1; i <= 16; ++i) {
         const std::string n = std::to_string(i);
         const char code = codes[(i - 1) % 4];
-        std::string command = code == 'S' ? "editor --new file" + n + ".txt]%FO~" + n
+        std::string command = code == 'S'   ? "editor --new file" + n + ".txt]%FO~" + n
                               : code == 'M' ? "%FO^{DELETE}Report" + n + "~"
                               : code == 'E' ? "calc --mode " + n
                                             : "Script" + n;
-        s += "ZENTRKEY" + n + "|" + code + "|" + command + "|" + (i <= 4 ? picture : "") +
-             "|Button " + n + ": what it does, in a line|\n";
+        s += "ZENTRKEY" + n + "|" + code + "|" + command + "|" + (i <= 4 ? picture : "") + "|Button " + n +
+             ": what it does, in a line|\n";
     }
     return s + "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
 }

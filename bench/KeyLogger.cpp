@@ -76,8 +76,8 @@ int main(int argc, char** argv)
 
     XSetLocaleModifiers("@im=none");
     XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
-    XIC ic = im ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win,
-                            XNFocusWindow, win, nullptr)
+    XIC ic = im ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win, XNFocusWindow,
+                            win, nullptr)
                 : nullptr;
 
     XMapRaised(dpy, win);

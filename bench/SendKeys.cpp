@@ -34,7 +34,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string why;
-    if (!keys.send(parsed.strokes, 0, [](int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }, &why)) {
+    if (!keys.send(
+            parsed.strokes, 0, [](int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }, &why)) {
         std::cerr << "send_keys: " << why << "\n";
         return 1;
     }

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -187,11 +187,13 @@ inline int run(const std::vector<sim::Command>& commands, const sim::SimConfig& 
 }
 
 // Transcript lines are compact JSON, so a kind of line is found by its start.
-inline std::size_t countLines(const std::string& transcript, const std::string& ev, std::size_t until = std::string::npos)
+inline std::size_t countLines(const std::string& transcript, const std::string& ev,
+                              std::size_t until = std::string::npos)
 {
     const std::string key = "{\"ev\":\"" + ev + "\"";
     std::size_t n = 0;
-    for (std::size_t at = transcript.find(key); at < until && at != std::string::npos; at = transcript.find(key, at + 1))
+    for (std::size_t at = transcript.find(key); at < until && at != std::string::npos;
+         at = transcript.find(key, at + 1))
         ++n;
     return n;
 }
@@ -209,10 +211,9 @@ inline std::string plainSettings()
 inline std::string tinyBmp()
 {
     const unsigned char bytes[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-        0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,
+        'B', 'M', 70, 0, 0,  0, 0, 0, 0,   0, 54,  0, 0, 0, 40,   0,    0, 0, 2,    0,    0,   0, 2, 0,
+        0,   0,   1,  0, 24, 0, 0, 0, 0,   0, 16,  0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,   0, 0, 0,
+        0,   0,   0,  0, 0,  0, 0, 0, 255, 0, 255, 0, 0, 0, 255,  0,    0, 0, 255,  255,  255, 0,
     };
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::ParsedKeys again = platform::parseKeys(written);
     if (again.error || again.strokes != parsed.strokes)
         fail("written back as \"" + written + "\", which reads otherwise" +
-                            (again.error ? ": " + again.error->message : std::string()),
-                        text);
+                 (again.error ? ": " + again.error->message : std::string()),
+             text);
     return 0;
 }

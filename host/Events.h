@@ -92,10 +92,21 @@ public:
     };
 
     Event(const Spec& spec, String target, std::function<void(Event&)> defaultAction)
-        : kind_(spec.kind), target_(std::move(target)), fromUI_(spec.fromUI), shift_(spec.shift),
-          ctrl_(spec.ctrl), alt_(spec.alt), inside_(spec.inside), x_(spec.x), y_(spec.y),
-          button_(spec.button), vk_(spec.vk), keyName_(spec.keyName), reason_(spec.reason),
-          menu_(spec.menu), defaultAction_(std::move(defaultAction))
+        : kind_(spec.kind),
+          target_(std::move(target)),
+          fromUI_(spec.fromUI),
+          shift_(spec.shift),
+          ctrl_(spec.ctrl),
+          alt_(spec.alt),
+          inside_(spec.inside),
+          x_(spec.x),
+          y_(spec.y),
+          button_(spec.button),
+          vk_(spec.vk),
+          keyName_(spec.keyName),
+          reason_(spec.reason),
+          menu_(spec.menu),
+          defaultAction_(std::move(defaultAction))
     {
     }
     void setPreFilter(bool on) { preFilter_ = on; }

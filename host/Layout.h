@@ -31,7 +31,7 @@ struct PictureSpec {
 };
 
 struct ObjectSpec {
-    String name{};  // empty for an unnamed object; the host names it
+    String name{};    // empty for an unnamed object; the host names it
     String parent{};  // full dotted path of the container; empty for a page
     ObjectClass cls = ObjectClass::Box;
     Rect pos{};

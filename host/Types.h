@@ -64,7 +64,7 @@ struct Graphic {
 };
 
 // A property value as the host reads and sets it.
-using PropValue = std::variant<std::monostate, bool, std::int64_t, double, String, Color, RasterOperation,
-                               Graphic, Rect, std::vector<std::optional<String>>>;
+using PropValue = std::variant<std::monostate, bool, std::int64_t, double, String, Color, RasterOperation, Graphic,
+                               Rect, std::vector<std::optional<String>>>;
 
 }  // namespace host

@@ -79,16 +79,28 @@ std::vector<ObjectSpec> commandPage()
          .pos = {15, 30, 4300, 335},
          .color = colors::LightGray,
          .font = optionsFont},
-        {.name = "MENU", .parent = "CMDPAGE.CMDBOX.CMDOPTS", .cls = RadioOption, .pos = {60, 10, 745, 315},
+        {.name = "MENU",
+         .parent = "CMDPAGE.CMDBOX.CMDOPTS",
+         .cls = RadioOption,
+         .pos = {60, 10, 745, 315},
          .value = "MENU"},
         optionLabel("CMDPAGE.CMDBOX.CMDOPTS.MENU", "MENU", 480),
-        {.name = "EXEC", .parent = "CMDPAGE.CMDBOX.CMDOPTS", .cls = RadioOption, .pos = {870, 20, 1090, 315},
+        {.name = "EXEC",
+         .parent = "CMDPAGE.CMDBOX.CMDOPTS",
+         .cls = RadioOption,
+         .pos = {870, 20, 1090, 315},
          .value = "EXECUTE.."},
         optionLabel("CMDPAGE.CMDBOX.CMDOPTS.EXEC", "EXECUTE..", 825),
-        {.name = "SEND", .parent = "CMDPAGE.CMDBOX.CMDOPTS", .cls = RadioOption, .pos = {2025, 15, 1360, 315},
+        {.name = "SEND",
+         .parent = "CMDPAGE.CMDBOX.CMDOPTS",
+         .cls = RadioOption,
+         .pos = {2025, 15, 1360, 315},
          .value = "+ SENDKEYS.."},
         optionLabel("CMDPAGE.CMDBOX.CMDOPTS.SEND", "+ SENDKEYS..", 1095),
-        {.name = "PLAY", .parent = "CMDPAGE.CMDBOX.CMDOPTS", .cls = RadioOption, .pos = {3450, 10, 790, 315},
+        {.name = "PLAY",
+         .parent = "CMDPAGE.CMDBOX.CMDOPTS",
+         .cls = RadioOption,
+         .pos = {3450, 10, 790, 315},
          .value = "PLAY.."},
         optionLabel("CMDPAGE.CMDBOX.CMDOPTS.PLAY", "PLAY..", 525),
         // The boxes frame their buttons; the logic colours the frame to show focus.
@@ -205,7 +217,8 @@ void appendZentroKeys(std::vector<ObjectSpec>& objects)
         const std::string name = "ZENTRKEY" + std::to_string(n);
         const std::string path = "BARPAGE." + name;
         const bool showsUserPicture = n <= 4;
-        objects.push_back({.name = name, .parent = "BARPAGE", .cls = Button, .pos = {150 + 420 * (n - 1), 45, 390, 375}});
+        objects.push_back(
+            {.name = name, .parent = "BARPAGE", .cls = Button, .pos = {150 + 420 * (n - 1), 45, 390, 375}});
         objects.push_back({.name = "USERPIC",
                            .parent = path,
                            .cls = Bitmap,

@@ -36,21 +36,51 @@ struct Name {
 
 // Every spelling accepted in braces; the first one of each key is how it is written back.
 constexpr Name names[] = {
-    {"BACKSPACE", NamedKey::Backspace}, {"BKSP", NamedKey::Backspace}, {"BS", NamedKey::Backspace},
-    {"BREAK", NamedKey::Break},         {"CAPSLOCK", NamedKey::CapsLock}, {"CLEAR", NamedKey::Clear},
-    {"DELETE", NamedKey::Delete},       {"DEL", NamedKey::Delete},       {"DOWN", NamedKey::Down},
-    {"END", NamedKey::End},             {"ENTER", NamedKey::Enter},      {"ESC", NamedKey::Escape},
-    {"ESCAPE", NamedKey::Escape},       {"HELP", NamedKey::Help},        {"HOME", NamedKey::Home},
-    {"INSERT", NamedKey::Insert},       {"INS", NamedKey::Insert},       {"LEFT", NamedKey::Left},
-    {"NUMLOCK", NamedKey::NumLock},     {"PGDN", NamedKey::PageDown},    {"PGUP", NamedKey::PageUp},
-    {"PRTSC", NamedKey::PrintScreen},   {"RIGHT", NamedKey::Right},      {"SCROLLLOCK", NamedKey::ScrollLock},
-    {"TAB", NamedKey::Tab},             {"UP", NamedKey::Up},            {"F1", NamedKey::F1},
-    {"F2", NamedKey::F2},               {"F3", NamedKey::F3},            {"F4", NamedKey::F4},
-    {"F5", NamedKey::F5},               {"F6", NamedKey::F6},            {"F7", NamedKey::F7},
-    {"F8", NamedKey::F8},               {"F9", NamedKey::F9},            {"F10", NamedKey::F10},
-    {"F11", NamedKey::F11},             {"F12", NamedKey::F12},          {"F13", NamedKey::F13},
-    {"F14", NamedKey::F14},             {"F15", NamedKey::F15},          {"F16", NamedKey::F16},
-    {"ADD", NamedKey::Add},             {"SUBTRACT", NamedKey::Subtract}, {"MULTIPLY", NamedKey::Multiply},
+    {"BACKSPACE", NamedKey::Backspace},
+    {"BKSP", NamedKey::Backspace},
+    {"BS", NamedKey::Backspace},
+    {"BREAK", NamedKey::Break},
+    {"CAPSLOCK", NamedKey::CapsLock},
+    {"CLEAR", NamedKey::Clear},
+    {"DELETE", NamedKey::Delete},
+    {"DEL", NamedKey::Delete},
+    {"DOWN", NamedKey::Down},
+    {"END", NamedKey::End},
+    {"ENTER", NamedKey::Enter},
+    {"ESC", NamedKey::Escape},
+    {"ESCAPE", NamedKey::Escape},
+    {"HELP", NamedKey::Help},
+    {"HOME", NamedKey::Home},
+    {"INSERT", NamedKey::Insert},
+    {"INS", NamedKey::Insert},
+    {"LEFT", NamedKey::Left},
+    {"NUMLOCK", NamedKey::NumLock},
+    {"PGDN", NamedKey::PageDown},
+    {"PGUP", NamedKey::PageUp},
+    {"PRTSC", NamedKey::PrintScreen},
+    {"RIGHT", NamedKey::Right},
+    {"SCROLLLOCK", NamedKey::ScrollLock},
+    {"TAB", NamedKey::Tab},
+    {"UP", NamedKey::Up},
+    {"F1", NamedKey::F1},
+    {"F2", NamedKey::F2},
+    {"F3", NamedKey::F3},
+    {"F4", NamedKey::F4},
+    {"F5", NamedKey::F5},
+    {"F6", NamedKey::F6},
+    {"F7", NamedKey::F7},
+    {"F8", NamedKey::F8},
+    {"F9", NamedKey::F9},
+    {"F10", NamedKey::F10},
+    {"F11", NamedKey::F11},
+    {"F12", NamedKey::F12},
+    {"F13", NamedKey::F13},
+    {"F14", NamedKey::F14},
+    {"F15", NamedKey::F15},
+    {"F16", NamedKey::F16},
+    {"ADD", NamedKey::Add},
+    {"SUBTRACT", NamedKey::Subtract},
+    {"MULTIPLY", NamedKey::Multiply},
     {"DIVIDE", NamedKey::Divide},
 };
 
@@ -296,7 +326,8 @@ ParsedKeys parseKeys(std::string_view text)
     std::size_t bad = 0;
     if (!decode(text, chars, bad)) {
         ParsedKeys result;
-        result.error = KeyError{KeyErrorKind::BadText, bad, "text that is not UTF-8 at position " + std::to_string(bad)};
+        result.error =
+            KeyError{KeyErrorKind::BadText, bad, "text that is not UTF-8 at position " + std::to_string(bad)};
         return result;
     }
     return Parser(chars).run();

@@ -337,13 +337,13 @@ bool parseBmpHeader(Source& src, BmpInfo& bi, std::string* why)
     const bool os2 = hs == 64 || (hs > 12 && hs < 40);
     const std::uint32_t c = bi.compression;
     const unsigned bpp = bi.bpp;
-    const bool ok = (c == BI_RGB && (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 ||
-                                     bpp == 32)) ||
-                    (c == BI_RLE8 && bpp == 8) || (c == BI_RLE4 && bpp == 4) ||
-                    (!os2 && (c == BI_BITFIELDS || c == BI_ALPHABITFIELDS) && (bpp == 16 || bpp == 32));
+    const bool ok =
+        (c == BI_RGB && (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)) ||
+        (c == BI_RLE8 && bpp == 8) || (c == BI_RLE4 && bpp == 4) ||
+        (!os2 && (c == BI_BITFIELDS || c == BI_ALPHABITFIELDS) && (bpp == 16 || bpp == 32));
     if (!ok)
-        return failWith(why, "unsupported BMP format (" + std::to_string(bpp) + " bits, compression " +
-                                 std::to_string(c) + ")");
+        return failWith(
+            why, "unsupported BMP format (" + std::to_string(bpp) + " bits, compression " + std::to_string(c) + ")");
 
     std::uint64_t at = 14 + std::uint64_t{hs};
     if (c == BI_BITFIELDS || c == BI_ALPHABITFIELDS) {
@@ -440,9 +440,8 @@ bool decodeBmpRle(Bytes d, std::size_t n, const BmpInfo& bi, host::PictureData& 
             if (p + bytes > n)
                 return failWith(why, "truncated BMP run-length data");
             const Bytes src = d + p;
-            run(value, [&](std::int64_t i) {
-                return four ? (i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 15u) : src[i];
-            });
+            run(value,
+                [&](std::int64_t i) { return four ? (i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 15u) : src[i]; });
             p += (bytes + 1) & ~std::size_t{1};  // absolute runs keep to 16-bit boundaries
         }
     }
@@ -532,7 +531,7 @@ struct PngJob {
     host::PictureData* out = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::vector<std::uint8_t> rgba;  // a row, or the whole of an interlaced picture
+    std::vector<std::uint8_t> rgba;   // a row, or the whole of an interlaced picture
     std::vector<std::uint32_t> argb;  // one row
     std::vector<png_bytep> rows;
     std::optional<Shrinker> shrink;
@@ -938,8 +937,8 @@ std::unique_ptr<Source> openFile(const std::string& path, std::string* why)
 
 }  // namespace
 
-bool decodePicture(const std::uint8_t* data, std::size_t size, host::PictureData& pixels, int& depth,
-                   std::string* why, PictureFit fit)
+bool decodePicture(const std::uint8_t* data, std::size_t size, host::PictureData& pixels, int& depth, std::string* why,
+                   PictureFit fit)
 {
     MemorySource src(data, size);
     Shape shape;

@@ -38,8 +38,9 @@ bool setAutostart(bool on, const QString& program, QString* why)
     exec.replace("\\", "\\\\").replace("%", "%%");
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write("[Desktop Entry]\nType=Application\nName=Zentrova\n"
-                   "Comment=The Zentrova button bar, started with the session\n");
+        file.write(
+            "[Desktop Entry]\nType=Application\nName=Zentrova\n"
+            "Comment=The Zentrova button bar, started with the session\n");
         file.write(("Exec=\"" + exec + "\"\nIcon=zentrova\nTerminal=false\n").toUtf8());
         if (file.commit())
             return true;

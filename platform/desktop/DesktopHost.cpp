@@ -105,9 +105,8 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
     connect(raw, &FormView::handlersEnded, this, [this](FormView*) { running_.pop_back(); });
     connect(raw, &FormView::formClosed, this, [this](FormView* closed) {
         // Removed once the event that closed it has unwound.
-        QTimer::singleShot(0, this, [this, closed] {
-            std::erase_if(forms_, [closed](const auto& f) { return f.get() == closed; });
-        });
+        QTimer::singleShot(
+            0, this, [this, closed] { std::erase_if(forms_, [closed](const auto& f) { return f.get() == closed; }); });
     });
     forms_.push_back(std::move(view));
     // A second bar on the folder says so before its form opens, and saves nothing.
@@ -210,7 +209,7 @@ KeySender& DesktopHost::sender()
     if (!wayland_.sender)
         return *keys_;
     return keys_->connected() && windows_->focused() == keys::WindowTracker::Focus::OtherProgram ? *keys_
-                                                                                                : *wayland_.sender;
+                                                                                                 : *wayland_.sender;
 }
 
 // A handler half-way through finishes first; its boxes now close at once.
@@ -321,7 +320,7 @@ host::ViewResult DesktopHost::view(const String& title, host::LongInt& value)
 {
     qint64 v = value;
     Edit e = window_.dialogs().editNumber(dialogParent(), q(title), v, std::numeric_limits<host::LongInt>::min(),
-                        std::numeric_limits<host::LongInt>::max());
+                                          std::numeric_limits<host::LongInt>::max());
     if (e.accepted && !e.blank)
         value = static_cast<host::LongInt>(v);
     return {!e.accepted, e.blank};
@@ -337,7 +336,8 @@ void DesktopHost::view(const String& title, const host::Array<String>& items)
 
 void DesktopHost::view(const String& title, const std::vector<host::LongInt>& values)
 {
-    window_.dialogs().showList(dialogParent(), q(title), values.size(), [&values](std::size_t k) { return QString::number(values[k]); });
+    window_.dialogs().showList(dialogParent(), q(title), values.size(),
+                               [&values](std::size_t k) { return QString::number(values[k]); });
 }
 
 bool DesktopHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
@@ -347,8 +347,8 @@ bool DesktopHost::fileBrowser(host::FileBrowserInfo& info, String& fileName)
         return false;
     QFileInfo fi(chosen);
     QString dir = fi.absolutePath();
-    info.Alias = QFileInfo(dir).canonicalFilePath() == QFileInfo(options_.privDir).canonicalFilePath() ? "PRIV"
-                                                                                                        : s(dir);
+    info.Alias =
+        QFileInfo(dir).canonicalFilePath() == QFileInfo(options_.privDir).canonicalFilePath() ? "PRIV" : s(dir);
     fileName = s(fi.fileName());
     return true;
 }
@@ -468,7 +468,8 @@ void DesktopHost::sendKeys(const String& keys)
         windows_->giveBackFocus();
     }
     std::string why;
-    if (!sender().send(parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why)) {
+    if (!sender().send(
+            parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why)) {
         qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(why);
         window_.setStatus("Keys: " + q(why));
     }

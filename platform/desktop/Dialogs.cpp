@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/Dialogs.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractListModel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>

@@ -160,7 +160,8 @@ void FormView::build(const QString& pictureDir)
     widgets_.assign(static_cast<std::size_t>(runtime_->objectCount()), nullptr);
     for (int i = 1; i < runtime_->objectCount(); ++i) {
         const auto& obj = runtime_->object(i);
-        QWidget* parent = obj.parent() == 0 ? static_cast<QWidget*>(pages_) : widgets_[static_cast<std::size_t>(obj.parent())];
+        QWidget* parent =
+            obj.parent() == 0 ? static_cast<QWidget*>(pages_) : widgets_[static_cast<std::size_t>(obj.parent())];
         auto* w = new ObjectWidget(*this, i, parent, pictureDir);
         widgets_[static_cast<std::size_t>(i)] = w;
         if (obj.cls() == host::ObjectClass::Page)

@@ -90,7 +90,7 @@ private:
         if (view.pressable(w->index()))
             return QAccessible::PushButton;
         return view.runtime().object(w->index()).cls() == ObjectClass::Bitmap ? QAccessible::Graphic
-                                                                               : QAccessible::Grouping;
+                                                                              : QAccessible::Grouping;
     }
 
     ObjectWidget* widget_;

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -44,10 +44,11 @@ Qt::Key qtKey(const std::string& name)
     if (name.size() >= 2 && name[0] == 'F')
         return static_cast<Qt::Key>(Qt::Key_F1 + std::stoi(name.substr(1)) - 1);
     static const std::map<std::string, Qt::Key> named = {
-        {"ENTER", Qt::Key_Return}, {"ESC", Qt::Key_Escape}, {"TAB", Qt::Key_Tab}, {"SPACE", Qt::Key_Space},
-        {"BACKSPACE", Qt::Key_Backspace}, {"DELETE", Qt::Key_Delete}, {"INSERT", Qt::Key_Insert},
-        {"HOME", Qt::Key_Home}, {"END", Qt::Key_End}, {"PGUP", Qt::Key_PageUp}, {"PGDN", Qt::Key_PageDown},
-        {"LEFT", Qt::Key_Left}, {"UP", Qt::Key_Up}, {"RIGHT", Qt::Key_Right}, {"DOWN", Qt::Key_Down},
+        {"ENTER", Qt::Key_Return},  {"ESC", Qt::Key_Escape},          {"TAB", Qt::Key_Tab},
+        {"SPACE", Qt::Key_Space},   {"BACKSPACE", Qt::Key_Backspace}, {"DELETE", Qt::Key_Delete},
+        {"INSERT", Qt::Key_Insert}, {"HOME", Qt::Key_Home},           {"END", Qt::Key_End},
+        {"PGUP", Qt::Key_PageUp},   {"PGDN", Qt::Key_PageDown},       {"LEFT", Qt::Key_Left},
+        {"UP", Qt::Key_Up},         {"RIGHT", Qt::Key_Right},         {"DOWN", Qt::Key_Down},
     };
     auto it = named.find(name);
     return it == named.end() ? Qt::Key_unknown : it->second;
@@ -197,8 +198,7 @@ void ScenarioHost::minimizeCommand() { SimHost::minimizeCommand(); }
 
 void ScenarioHost::restoreCommand()
 {
-    if (QToolButton* icon = view_->icon())
-    {
+    if (QToolButton* icon = view_->icon()) {
         QPointer<QWidget> alive(icon);
         clickMouse(*view_, icon, Qt::LeftButton, {}, icon->rect().center());
         if (alive)
@@ -218,7 +218,8 @@ QWidget* ScenarioHost::dialogParent() const
 void ScenarioHost::presentBox(const char* kind, const String& title, const String& text)
 {
     answerNext(window_.dialogs(), [](QDialog& d, DialogKind) { d.accept(); });
-    window_.dialogs().showBox(dialogParent(), std::string(kind) == "stop" ? DialogKind::Stop : DialogKind::Info, q(title), q(text));
+    window_.dialogs().showBox(dialogParent(), std::string(kind) == "stop" ? DialogKind::Stop : DialogKind::Info,
+                              q(title), q(text));
     checkAnswered(title);
 }
 

@@ -207,8 +207,8 @@ void ScriptSocket::acceptAll()
             const auto now = Clock::now();
             if (now - lastRefusalLogged_ > std::chrono::seconds(10)) {
                 lastRefusalLogged_ = now;
-                qWarning().noquote() << "refused a script request from user id" << peer.uid << "(process"
-                                     << peer.pid << ")";
+                qWarning().noquote() << "refused a script request from user id" << peer.uid << "(process" << peer.pid
+                                     << ")";
             }
             ::close(fd);
             continue;
@@ -218,7 +218,8 @@ void ScriptSocket::acceptAll()
         if (connections_.size() >= maxConnections) {
             auto oldest = connections_.end();
             for (auto it = connections_.begin(); it != connections_.end(); ++it)
-                if (!it->second->queued && (oldest == connections_.end() || it->second->opened < oldest->second->opened))
+                if (!it->second->queued &&
+                    (oldest == connections_.end() || it->second->opened < oldest->second->opened))
                     oldest = it;
             if (oldest != connections_.end())
                 drop(oldest->first);
@@ -335,8 +336,7 @@ void ScriptSocket::pump()
     running_ = true;
     // A peer that hung up while waiting was told nothing, and nothing runs for it.
     pollfd peer{request.fd, 0, 0};
-    if (connections_.count(request.fd) && ::poll(&peer, 1, 0) >= 0 &&
-        (peer.revents & (POLLHUP | POLLERR))) {
+    if (connections_.count(request.fd) && ::poll(&peer, 1, 0) >= 0 && (peer.revents & (POLLHUP | POLLERR))) {
         drop(request.fd);
     } else if (connections_.count(request.fd)) {
         std::string why;
@@ -362,8 +362,7 @@ void ScriptSocket::pump()
 namespace {
 
 // One request line to the host on `path` and its answer, for `what` it is asked to run.
-RunRequest exchange(const std::string& path, const std::string& request, const std::string& what,
-                    std::string* why)
+RunRequest exchange(const std::string& path, const std::string& request, const std::string& what, std::string* why)
 {
     auto refused = [&](std::string text) {
         if (why)
@@ -450,13 +449,9 @@ std::optional<int> handOver(const std::string& path, const std::string& script)
 {
     std::string why;
     switch (requestRun(path, script, &why)) {
-    case RunRequest::Ran:
-        return 0;
-    case RunRequest::Refused:
-        std::cerr << "zenthost: " << why << "\n";
-        return 1;
-    case RunRequest::NoHost:
-        break;
+    case RunRequest::Ran: return 0;
+    case RunRequest::Refused: std::cerr << "zenthost: " << why << "\n"; return 1;
+    case RunRequest::NoHost: break;
     }
     return std::nullopt;
 }

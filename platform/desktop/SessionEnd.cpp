@@ -65,9 +65,8 @@ SessionEnd::SessionEnd(DesktopHost& host) : host_(host)
         ::sigaction(sig, &sa, nullptr);
 
     // The session manager asks the host to keep its data before the session ends.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        closeForced("end of the session");
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { closeForced("end of the session"); });
 }
 
 SessionEnd::~SessionEnd()

@@ -74,8 +74,8 @@ bool bypassesWindowManager()
 
 void keepOffFocus(QWidget* window)
 {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                            Qt::WindowStaysOnTopHint;
+    Qt::WindowFlags flags =
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
     if (bypassesWindowManager())
         flags |= Qt::X11BypassWindowManagerHint;
     window->setWindowFlags(flags);
@@ -156,8 +156,7 @@ void FocusReturn::giveBack()
         e.type = atom(c, "_NET_ACTIVE_WINDOW");
         e.data.data32[0] = 2;
         e.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c, 0, rootWindow(c),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&e));
     } else {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);

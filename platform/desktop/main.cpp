@@ -10,11 +10,11 @@
 #include <QTimer>
 
 #include "platform/common/PluginLoader.h"
+#include "platform/desktop/BarShortcut.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ScenarioHost.h"
-#include "platform/desktop/BarShortcut.h"
 #include "platform/desktop/ScriptSocket.h"
 #include "platform/desktop/SessionEnd.h"
 #include "platform/desktop/keys/XTestSender.h"
@@ -36,20 +36,11 @@
 namespace {
 
 // $XDG_DATA_HOME/zentrova/priv, made private to the user when missing.
-QString defaultPrivDir()
-{
-    return QString::fromStdString(platform::linux_host::dataHome() + "/zentrova/priv");
-}
+QString defaultPrivDir() { return QString::fromStdString(platform::linux_host::dataHome() + "/zentrova/priv"); }
 
-QString scriptsDir()
-{
-    return QString::fromStdString(platform::linux_host::dataHome() + "/zentrova/scripts");
-}
+QString scriptsDir() { return QString::fromStdString(platform::linux_host::dataHome() + "/zentrova/scripts"); }
 
-QString picturesDir()
-{
-    return QString::fromStdString(platform::dataDirectory()) + "/pictures";
-}
+QString picturesDir() { return QString::fromStdString(platform::dataDirectory()) + "/pictures"; }
 
 const QString barForm = "zentform";
 
@@ -65,8 +56,8 @@ void onceRunning(QObject* context, F f)
 QString takePrivate(const QString& dir, bool make)
 {
     const std::string given = QFile::encodeName(dir).toStdString();
-    const auto trust = make ? platform::linux_host::makePrivateFolder(given)
-                            : platform::linux_host::checkPrivateFolder(given);
+    const auto trust =
+        make ? platform::linux_host::makePrivateFolder(given) : platform::linux_host::checkPrivateFolder(given);
     if (trust)
         return QFile::decodeName(trust.path.c_str());
     std::cerr << "zenthost: " << platform::linux_host::privateFolderRefusal(trust) << "\n";
@@ -84,7 +75,8 @@ int playScenario(const QString& file, QString priv)
     if (temporary) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zenthost.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) {
-            std::cerr << "zenthost: cannot make a private directory in " << tmpl << ": " << std::strerror(errno) << "\n";
+            std::cerr << "zenthost: cannot make a private directory in " << tmpl << ": " << std::strerror(errno)
+                      << "\n";
             return 2;
         }
         priv = QString::fromStdString(tmpl);
@@ -228,24 +220,28 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
         QCommandLineOption option;
     } modes[] = {
         {Mode::Screenshot,
-         {"screenshot", "Open the bar, close any start-up box, save a picture of the screen as PNG, print its path "
-                        "and exit.",
+         {"screenshot",
+          "Open the bar, close any start-up box, save a picture of the screen as PNG, print its path "
+          "and exit.",
           "FILE"}},
         {Mode::Scenario,
-         {"scenario", "Play a scenario (\"-\" reads standard input) on the real widgets and write its transcript "
-                      "to standard output; offscreen when there is no display.",
+         {"scenario",
+          "Play a scenario (\"-\" reads standard input) on the real widgets and write its transcript "
+          "to standard output; offscreen when there is no display.",
           "FILE"}},
         {Mode::ExitAfterPaint, {"exit-after-paint", "Quit once the bar has painted, for timing the start-up."}},
         {Mode::Run,
          {"run", "Have the running host of this user run the script (such as zentlist); one is started when none runs.",
           "SCRIPT"}},
         {Mode::FocusBar,
-         {"focus-bar", "Move the keyboard focus to the running host's bar, as its shortcut does (bind this to a key "
-                       "in a Wayland compositor)."}},
+         {"focus-bar",
+          "Move the keyboard focus to the running host's bar, as its shortcut does (bind this to a key "
+          "in a Wayland compositor)."}},
     };
     QCommandLineParser parser;
-    parser.setApplicationDescription("The desktop host of the Zentrova button bar: without a mode, the host window "
-                                     "with the bar on it.");
+    parser.setApplicationDescription(
+        "The desktop host of the Zentrova button bar: without a mode, the host window "
+        "with the bar on it.");
     parser.addOptions({help, version, priv});
     for (const auto& m : modes)
         parser.addOption(m.option);
@@ -253,7 +249,8 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
         // Qt names an unknown option without its dashes.
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
-            return misused("unknown option '" + QString(unknown.first().size() == 1 ? "-" : "--") + unknown.first() + "'");
+            return misused("unknown option '" + QString(unknown.first().size() == 1 ? "-" : "--") + unknown.first() +
+                           "'");
         return misused(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -397,11 +394,11 @@ int runWindow(const CommandLine& cl)
         if (host->openForm(barForm, &error))
             sessionEnd.watchDisplay();
         else
-            host->window().dialogs().showBox(&host->window(), desktop::DialogKind::Stop, "Zentrova", "Could not open the bar:\n" + error);
+            host->window().dialogs().showBox(&host->window(), desktop::DialogKind::Stop, "Zentrova",
+                                             "Could not open the bar:\n" + error);
     });
     // Scripts handed over by `zenthost --run` from other processes of this user.
-    desktop::ScriptSocket scripts(
-        [&host](const std::string& s, std::string& why) { return host->loadScript(s, why); });
+    desktop::ScriptSocket scripts([&host](const std::string& s, std::string& why) { return host->loadScript(s, why); });
     // The keyboard's way to the bar: a key grabbed on X11, `zenthost --focus-bar` anywhere.
     scripts.onFocusBar([&host] { host->focusBar(); });
     desktop::BarShortcut shortcut([&host] { host->focusBar(); });

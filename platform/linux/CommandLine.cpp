@@ -85,8 +85,8 @@ std::optional<std::vector<std::string>> splitCommandLine(const std::string& line
         }
     }
     if (quote != Quote::None) {
-        setWhy(why, std::string("the ") + (quote == Quote::Single ? "single" : "double") +
-                        " quote at column " + std::to_string(quoteAt + 1) + " is never closed");
+        setWhy(why, std::string("the ") + (quote == Quote::Single ? "single" : "double") + " quote at column " +
+                        std::to_string(quoteAt + 1) + " is never closed");
         return std::nullopt;
     }
     if (inWord)

@@ -17,15 +17,13 @@ namespace platform::linux_host {
 // lines. Operators such as `;`, `|`, `&&` and `$(...)` are ordinary characters.
 // An unterminated quote or a trailing lone backslash gives nullopt and, in `why`,
 // the reason. A blank line gives no words.
-std::optional<std::vector<std::string>> splitCommandLine(const std::string& line,
-                                                         std::string* why = nullptr);
+std::optional<std::vector<std::string>> splitCommandLine(const std::string& line, std::string* why = nullptr);
 
 // Starts argv[0] (searched on PATH when it has no "/") with the arguments argv,
 // detached: its own session, standard input from /dev/null, never left a zombie.
 // True only once the program image has really been executed; `pid` then holds its
 // process id. False, with the reason in `why`, for an empty argv, a missing
 // program, a directory or a file without execute permission.
-bool startProgram(const std::vector<std::string>& argv, std::string* why = nullptr,
-                  pid_t* pid = nullptr);
+bool startProgram(const std::vector<std::string>& argv, std::string* why = nullptr, pid_t* pid = nullptr);
 
 }  // namespace platform::linux_host

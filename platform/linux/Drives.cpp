@@ -20,22 +20,22 @@ namespace {
 
 // File systems that live on disks.
 const std::set<std::string_view> diskTypes = {
-    "ext2", "ext3", "ext4", "xfs", "btrfs", "bcachefs", "jfs", "reiserfs", "f2fs", "nilfs2",
-    "zfs", "vfat", "msdos", "exfat", "ntfs", "ntfs3", "fuseblk", "hfs", "hfsplus", "apfs",
-    "ufs", "minix", "iso9660", "udf", "ocfs2", "gfs2",
+    "ext2",    "ext3", "ext4", "xfs",   "btrfs",   "bcachefs", "jfs",   "reiserfs", "f2fs",
+    "nilfs2",  "zfs",  "vfat", "msdos", "exfat",   "ntfs",     "ntfs3", "fuseblk",  "hfs",
+    "hfsplus", "apfs", "ufs",  "minix", "iso9660", "udf",      "ocfs2", "gfs2",
 };
 
 // Network file systems, and the shared folders of virtual machines, which a guest
 // of the other kind of system sees as network drives too.
 const std::set<std::string_view> remoteTypes = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "afs", "ceph", "glusterfs",
-    "davfs", "coda", "lustre", "orangefs", "beegfs", "gpfs", "vboxsf", "vmhgfs", "virtiofs",
+    "nfs",   "nfs4", "cifs",   "smb3",     "smbfs",  "ncpfs", "9p",     "afs",    "ceph",     "glusterfs",
+    "davfs", "coda", "lustre", "orangefs", "beegfs", "gpfs",  "vboxsf", "vmhgfs", "virtiofs",
 };
 
 // The same for FUSE, whose mounts are typed "fuse.<program>".
 const std::set<std::string_view> remoteFuse = {
-    "sshfs", "rclone", "s3fs", "gcsfuse", "glusterfs", "ceph-fuse", "davfs", "davfs2",
-    "curlftpfs", "smbnetfs", "goofys", "juicefs", "vmhgfs-fuse",
+    "sshfs",  "rclone",    "s3fs",     "gcsfuse", "glusterfs", "ceph-fuse",   "davfs",
+    "davfs2", "curlftpfs", "smbnetfs", "goofys",  "juicefs",   "vmhgfs-fuse",
 };
 
 // Undoes the octal escapes (\040 for a blank) of a mount table field.
@@ -45,10 +45,8 @@ std::string unescape(const std::string& field)
     out.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
         const auto octal = [&](std::size_t k) { return field[k] >= '0' && field[k] <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) &&
-            octal(i + 3)) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
+        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
             i += 3;
         } else {
             out += field[i];
@@ -90,8 +88,7 @@ std::string diskOf(const std::string& name, const fs::path& sysBlock)
     while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back())))
         base.pop_back();
     if (!base.empty() && base != name) {
-        if (base.size() >= 2 && base.back() == 'p' &&
-            std::isdigit(static_cast<unsigned char>(base[base.size() - 2])) &&
+        if (base.size() >= 2 && base.back() == 'p' && std::isdigit(static_cast<unsigned char>(base[base.size() - 2])) &&
             present(sysBlock / base.substr(0, base.size() - 1)))
             return base.substr(0, base.size() - 1);
         if (present(sysBlock / base))
@@ -162,8 +159,8 @@ std::vector<Drive> listDrives(const std::string& mountTable, const std::string& 
         if (!(fields >> device >> mountPoint >> type))
             continue;
         Drive d{unescape(mountPoint), unescape(device), unescape(type)};
-        const auto same = std::find_if(mounts.begin(), mounts.end(),
-                                       [&](const Drive& m) { return m.mountPoint == d.mountPoint; });
+        const auto same =
+            std::find_if(mounts.begin(), mounts.end(), [&](const Drive& m) { return m.mountPoint == d.mountPoint; });
         if (same != mounts.end())
             *same = std::move(d);  // the later mount hides the earlier one
         else

@@ -158,7 +158,8 @@ Trust checkPluginFile(const std::string& file, uid_t uid)
     if (!S_ISREG(st.st_mode))
         return refuse(name + " is not a regular file");
     if (st.st_uid != uid && st.st_uid != 0)
-        return refuse(name + " belongs to " + userName(st.st_uid) + ", not to " + userName(uid) + (uid == 0 ? "" : " or root"));
+        return refuse(name + " belongs to " + userName(st.st_uid) + ", not to " + userName(uid) +
+                      (uid == 0 ? "" : " or root"));
     if (othersMayWrite(st))
         return refuse(name + " is writable by other users (mode " + octal(st.st_mode) + ")", "chmod go-w " + real);
     return checkAbove(real, uid);

@@ -81,13 +81,12 @@ int descriptorPercent(const std::string& fdDir)
     const std::string own = std::to_string(::dirfd(dir));
     long open = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-            entry->d_name != own)
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 && entry->d_name != own)
             ++open;
     }
     ::closedir(dir);
-    const double max = limit.rlim_cur == RLIM_INFINITY ? static_cast<double>(INT64_MAX)
-                                                       : static_cast<double>(limit.rlim_cur);
+    const double max =
+        limit.rlim_cur == RLIM_INFINITY ? static_cast<double>(INT64_MAX) : static_cast<double>(limit.rlim_cur);
     return percent(max - static_cast<double>(open), max);
 }
 

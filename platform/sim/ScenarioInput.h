@@ -14,8 +14,7 @@ constexpr std::size_t scenarioLimit = std::size_t{64} << 20;
 
 // Reads FILE ("-" is standard input). False, with the reason in `error`, when it cannot be
 // read or holds more than `limit` bytes; then at most `limit` + one chunk was read.
-bool readScenario(const std::string& file, std::string& text, std::string& error,
-                  std::size_t limit = scenarioLimit);
+bool readScenario(const std::string& file, std::string& text, std::string& error, std::size_t limit = scenarioLimit);
 
 // readScenario for a host's command line: on failure the reason goes to standard error,
 // after `program`, and into an error line of the transcript `out`, and nothing is returned.

@@ -67,9 +67,9 @@ int virtualKey(const std::string& key)
             return host::VK_F1 + n - 1;
     }
     static const std::map<std::string, int> named = {
-        {"ENTER", 0x0D}, {"ESC", 0x1B}, {"TAB", 0x09}, {"SPACE", 0x20}, {"BACKSPACE", 0x08},
-        {"DELETE", 0x2E}, {"INSERT", 0x2D}, {"HOME", 0x24}, {"END", 0x23}, {"PGUP", 0x21},
-        {"PGDN", 0x22}, {"LEFT", 0x25}, {"UP", 0x26}, {"RIGHT", 0x27}, {"DOWN", 0x28},
+        {"ENTER", 0x0D},  {"ESC", 0x1B},    {"TAB", 0x09},  {"SPACE", 0x20}, {"BACKSPACE", 0x08},
+        {"DELETE", 0x2E}, {"INSERT", 0x2D}, {"HOME", 0x24}, {"END", 0x23},   {"PGUP", 0x21},
+        {"PGDN", 0x22},   {"LEFT", 0x25},   {"UP", 0x26},   {"RIGHT", 0x27}, {"DOWN", 0x28},
     };
     auto it = named.find(key);
     return it == named.end() ? -1 : it->second;
@@ -317,8 +317,8 @@ void SimHost::inspect(const std::string& name, const std::string& prop)
 void SimHost::openForm()
 {
     std::string error;
-    document_ = config_.formFactory ? config_.formFactory()
-                                    : platform::loadForm(config_.pluginDir, config_.formName, error);
+    document_ =
+        config_.formFactory ? config_.formFactory() : platform::loadForm(config_.pluginDir, config_.formName, error);
     if (!document_)
         throw ScenarioError("cannot load " + config_.formName + ": " + error);
     form_ = nullptr;
@@ -608,8 +608,8 @@ std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::Text
         return files_.open(realPath(name), mode);
     }
     auto ops = failWrite_.count(bars) ? platform::failingAt(platform::WriteStep::Write)
-               : config_.writeOps        ? config_.writeOps(bars)
-                                         : platform::defaultFileOps();
+               : config_.writeOps     ? config_.writeOps(bars)
+                                      : platform::defaultFileOps();
     auto file = files_.open(realPath(name), mode, ops);
     if (!file) {
         logWrite(bars, false);

@@ -87,10 +87,7 @@ Json toJson(const host::PropValue& value)
         Json operator()(const host::String& s) const { return s; }
         Json operator()(const host::Color&) const { return nullptr; }
         Json operator()(host::RasterOperation) const { return nullptr; }
-        Json operator()(const host::Graphic& g) const
-        {
-            return g.source.empty() ? Json(nullptr) : Json(g.source);
-        }
+        Json operator()(const host::Graphic& g) const { return g.source.empty() ? Json(nullptr) : Json(g.source); }
         Json operator()(const host::Rect& r) const { return Json::array({r.x, r.y, r.w, r.h}); }
         Json operator()(const std::vector<std::optional<host::String>>& items) const
         {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/common/AtomicTextFile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -93,6 +93,7 @@ TEST_P(TextFileReadTest, Lines)
     EXPECT_TRUE(file->close());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Endings, TextFileReadTest,
     ::testing::Values(ReadCase{"Lf", "a\nb\n", {"a", "b"}}, ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"OnlyCrBeforeLfDropped", "a\rb\r\r\nc\r", {"a\rb\r", "c\r"}},
                       ReadCase{"BytesUnchanged", std::string("\xC3\xA9\0\xFFz\n", 6), {std::string("\xC3\xA9\0\xFFz", 5)}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(TextFileTest, ReadRefusesWhatIsNotARegularFile)
 {
@@ -244,7 +246,8 @@ TEST_P(TextFileRefusal, IsNeitherReadNorReplaced)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TextFileRefusal,
     ::testing::Values(
-        Unreplaceable{"Fifo", [](const std::string& f) { return ::mkfifo(f.c_str(), 0600) == 0; }, "not a regular file"},
+        Unreplaceable{"Fifo", [](const std::string& f) { return ::mkfifo(f.c_str(), 0600) == 0; },
+                      "not a regular file"},
         Unreplaceable{"Directory", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0; },
                       "not a regular file"},
         Unreplaceable{"LinkToDevNull", [](const std::string& f) { return ::symlink("/dev/null", f.c_str()) == 0; },
@@ -254,21 +257,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "not a regular file"},
         Unreplaceable{"LinkToAFifo",
                       [](const std::string& f) {
-                          return ::mkfifo((f + ".fifo").c_str(), 0600) == 0 && ::symlink((f + ".fifo").c_str(), f.c_str()) == 0;
+                          return ::mkfifo((f + ".fifo").c_str(), 0600) == 0 &&
+                                 ::symlink((f + ".fifo").c_str(), f.c_str()) == 0;
                       },
                       "not a regular file"},
         Unreplaceable{"DanglingLink", [](const std::string& f) { return ::symlink("nowhere.ini", f.c_str()) == 0; },
                       "link to nothing"},
         Unreplaceable{"LinkLoop",
                       [](const std::string& f) {
-                          return ::symlink((f + ".b").c_str(), f.c_str()) == 0 && ::symlink(f.c_str(), (f + ".b").c_str()) == 0;
+                          return ::symlink((f + ".b").c_str(), f.c_str()) == 0 &&
+                                 ::symlink(f.c_str(), (f + ".b").c_str()) == 0;
                       },
                       "Too many levels of symbolic links"},
         Unreplaceable{"OverTheReadLimit",
                       [](const std::string& f) {
                           // Sparse: takes no room on the disk.
                           const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT, 0600);
-                          const bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(platform::kMaxTextFileBytes + 1)) == 0;
+                          const bool ok =
+                              fd >= 0 && ::ftruncate(fd, static_cast<off_t>(platform::kMaxTextFileBytes + 1)) == 0;
                           if (fd >= 0)
                               ::close(fd);
                           return ok;
@@ -368,8 +374,8 @@ TEST_P(TextFileStepFailure, OldFileSurvivesAndNoTempRemains)
 TEST_P(TextFileStepFailure, NoFileAppearsWhenThereWasNone)
 {
     {
-        auto file = platform::openTextFile(path("fresh.txt"), host::TextMode::NewWrite,
-                                           platform::failingAt(GetParam().step));
+        auto file =
+            platform::openTextFile(path("fresh.txt"), host::TextMode::NewWrite, platform::failingAt(GetParam().step));
         if (file) {
             file->write("x");
             EXPECT_FALSE(file->close());
@@ -379,7 +385,8 @@ TEST_P(TextFileStepFailure, NoFileAppearsWhenThereWasNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TextFileStepFailure,
-                         ::testing::Values(StepCase{"OpenTemp", WriteStep::OpenTemp}, StepCase{"Write", WriteStep::Write},
+                         ::testing::Values(StepCase{"OpenTemp", WriteStep::OpenTemp},
+                                           StepCase{"Write", WriteStep::Write},
                                            StepCase{"SyncFile", WriteStep::SyncFile},
                                            StepCase{"CloseFile", WriteStep::CloseFile},
                                            StepCase{"Rename", WriteStep::Rename}),

@@ -111,8 +111,9 @@ TEST_F(FormRuntimeTest, ContainersOpenTheirObjectsInOrderAndFieldsGetTheirStartU
 TEST_F(FormRuntimeTest, EventsArePreviewedByTheFormThenBubbleToTheNearestHandler)
 {
     auto& f = make([this](host::HandlerTable& h) {
-        h.on("F", EventKind::pushButton,
-             [this](host::Event& e) { note(std::string("F ") + (e.isPreFilter() ? "preview" : "own") + " " + e.target()); });
+        h.on("F", EventKind::pushButton, [this](host::Event& e) {
+            note(std::string("F ") + (e.isPreFilter() ? "preview" : "own") + " " + e.target());
+        });
         h.on("B", EventKind::pushButton, [this](host::Event& e) { note("B " + e.target()); });
     });
     f.dispatch(f.resolve("PIC"), spec(EventKind::pushButton));

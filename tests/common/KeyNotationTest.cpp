@@ -31,6 +31,7 @@ class KeyNotationStrokes : public ::testing::TestWithParam<StrokeCase> {};
 
 TEST_P(KeyNotationStrokes, ReadsAsKeyStrokes) { EXPECT_EQ(strokes(GetParam().keys), GetParam().expected); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyNotationStrokes,
     ::testing::Values(
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrokeCase{"ModifiersOnNonAscii", "+é^(€{ß 2})", {"+é", "^€", "^ß", "^ß"}},
         StrokeCase{"TabAndNewLineAreKeys", "a\tb\n", {"a", "{TAB}", "b", "{ENTER}"}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(KeyNotation, LongRepeatsUpToTheLimit)
 {
@@ -106,42 +108,41 @@ std::string tooMany()
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyNotationErrors,
-    ::testing::Values(
-        ErrorCase{"UnknownName", "abc{FOO}", KeyErrorKind::UnknownKey, 4},
-        ErrorCase{"NameWithStrayCharacters", "x{LEFT-2}", KeyErrorKind::UnknownKey, 2},
-        ErrorCase{"NameWithRepeat", "{NOKEY 2}", KeyErrorKind::UnknownKey, 1},
-        ErrorCase{"UnclosedBrace", "ab{LEFT", KeyErrorKind::UnclosedBrace, 2},
-        ErrorCase{"LoneBraceAtTheEnd", "ab{", KeyErrorKind::UnclosedBrace, 2},
-        ErrorCase{"EmptyBracesAtTheEnd", "{}", KeyErrorKind::UnclosedBrace, 0},
-        ErrorCase{"UnclosedRepeat", "{LEFT 3", KeyErrorKind::UnclosedBrace, 0},
-        ErrorCase{"UnclosedGroup", "a+(bc", KeyErrorKind::UnclosedGroup, 2},
-        ErrorCase{"UnclosedInnerGroup", "^(a(b)(c", KeyErrorKind::UnclosedGroup, 6},
-        ErrorCase{"UnopenedGroup", "ab)c", KeyErrorKind::UnopenedGroup, 2},
-        ErrorCase{"RepeatNotANumber", "{LEFT x}", KeyErrorKind::BadRepeat, 6},
-        ErrorCase{"RepeatMissing", "{LEFT }", KeyErrorKind::BadRepeat, 6},
-        ErrorCase{"RepeatZero", "{LEFT 0}", KeyErrorKind::BadRepeat, 6},
-        ErrorCase{"RepeatNegative", "{h -1}", KeyErrorKind::BadRepeat, 3},
-        ErrorCase{"RepeatTwoBlanks", "{LEFT  2}", KeyErrorKind::BadRepeat, 6},
-        ErrorCase{"RepeatAboveTheLimit", "{LEFT 1001}", KeyErrorKind::RepeatTooLarge, 6},
-        ErrorCase{"RepeatHuge", "{h 99999999999999999999999}", KeyErrorKind::RepeatTooLarge, 3},
-        ErrorCase{"DoubledShift", "a++b", KeyErrorKind::DoubledModifier, 2},
-        ErrorCase{"DoubledCtrlInAChain", "^%^b", KeyErrorKind::DoubledModifier, 2},
-        ErrorCase{"ModifierHeldByTheGroup", "+(a+b)", KeyErrorKind::DoubledModifier, 3},
-        ErrorCase{"ModifierAtTheEnd", "abc%", KeyErrorKind::ModifierWithoutKey, 3},
-        ErrorCase{"ModifierBeforeClose", "(a^)", KeyErrorKind::ModifierWithoutKey, 2},
-        ErrorCase{"ModifierOnEmptyGroup", "x%()", KeyErrorKind::ModifierWithoutKey, 1},
-        ErrorCase{"ControlCharacter", "ab\x07", KeyErrorKind::BadText, 2},
-        ErrorCase{"BracedControlCharacter", "{\x1b}", KeyErrorKind::BadText, 0},
-        // Positions count characters, not bytes: "é" is two bytes.
-        ErrorCase{"NotUtf8", "\xc3\xa9\xff", KeyErrorKind::BadText, 1},
-        ErrorCase{"TruncatedUtf8", "\xc3\xa9\xe2\x82", KeyErrorKind::BadText, 1},
-        ErrorCase{"OverlongUtf8", "a\xc0\xafz", KeyErrorKind::BadText, 1},
-        ErrorCase{"PositionAfterNonAscii", "€€{FOO}", KeyErrorKind::UnknownKey, 3},
-        ErrorCase{"TooManyKeysInAll", tooMany(), KeyErrorKind::TooManyKeys,
-                  (platform::maxKeyStrokes / platform::maxKeyRepeat) * 8},
-        // A damaged command of nothing but "(" once overflowed the stack.
-        ErrorCase{"GroupsTooDeep", std::string(100000, '('), KeyErrorKind::GroupsTooDeep,
-                  static_cast<std::size_t>(platform::maxGroupDepth)}),
+    ::testing::Values(ErrorCase{"UnknownName", "abc{FOO}", KeyErrorKind::UnknownKey, 4},
+                      ErrorCase{"NameWithStrayCharacters", "x{LEFT-2}", KeyErrorKind::UnknownKey, 2},
+                      ErrorCase{"NameWithRepeat", "{NOKEY 2}", KeyErrorKind::UnknownKey, 1},
+                      ErrorCase{"UnclosedBrace", "ab{LEFT", KeyErrorKind::UnclosedBrace, 2},
+                      ErrorCase{"LoneBraceAtTheEnd", "ab{", KeyErrorKind::UnclosedBrace, 2},
+                      ErrorCase{"EmptyBracesAtTheEnd", "{}", KeyErrorKind::UnclosedBrace, 0},
+                      ErrorCase{"UnclosedRepeat", "{LEFT 3", KeyErrorKind::UnclosedBrace, 0},
+                      ErrorCase{"UnclosedGroup", "a+(bc", KeyErrorKind::UnclosedGroup, 2},
+                      ErrorCase{"UnclosedInnerGroup", "^(a(b)(c", KeyErrorKind::UnclosedGroup, 6},
+                      ErrorCase{"UnopenedGroup", "ab)c", KeyErrorKind::UnopenedGroup, 2},
+                      ErrorCase{"RepeatNotANumber", "{LEFT x}", KeyErrorKind::BadRepeat, 6},
+                      ErrorCase{"RepeatMissing", "{LEFT }", KeyErrorKind::BadRepeat, 6},
+                      ErrorCase{"RepeatZero", "{LEFT 0}", KeyErrorKind::BadRepeat, 6},
+                      ErrorCase{"RepeatNegative", "{h -1}", KeyErrorKind::BadRepeat, 3},
+                      ErrorCase{"RepeatTwoBlanks", "{LEFT  2}", KeyErrorKind::BadRepeat, 6},
+                      ErrorCase{"RepeatAboveTheLimit", "{LEFT 1001}", KeyErrorKind::RepeatTooLarge, 6},
+                      ErrorCase{"RepeatHuge", "{h 99999999999999999999999}", KeyErrorKind::RepeatTooLarge, 3},
+                      ErrorCase{"DoubledShift", "a++b", KeyErrorKind::DoubledModifier, 2},
+                      ErrorCase{"DoubledCtrlInAChain", "^%^b", KeyErrorKind::DoubledModifier, 2},
+                      ErrorCase{"ModifierHeldByTheGroup", "+(a+b)", KeyErrorKind::DoubledModifier, 3},
+                      ErrorCase{"ModifierAtTheEnd", "abc%", KeyErrorKind::ModifierWithoutKey, 3},
+                      ErrorCase{"ModifierBeforeClose", "(a^)", KeyErrorKind::ModifierWithoutKey, 2},
+                      ErrorCase{"ModifierOnEmptyGroup", "x%()", KeyErrorKind::ModifierWithoutKey, 1},
+                      ErrorCase{"ControlCharacter", "ab\x07", KeyErrorKind::BadText, 2},
+                      ErrorCase{"BracedControlCharacter", "{\x1b}", KeyErrorKind::BadText, 0},
+                      // Positions count characters, not bytes: "é" is two bytes.
+                      ErrorCase{"NotUtf8", "\xc3\xa9\xff", KeyErrorKind::BadText, 1},
+                      ErrorCase{"TruncatedUtf8", "\xc3\xa9\xe2\x82", KeyErrorKind::BadText, 1},
+                      ErrorCase{"OverlongUtf8", "a\xc0\xafz", KeyErrorKind::BadText, 1},
+                      ErrorCase{"PositionAfterNonAscii", "€€{FOO}", KeyErrorKind::UnknownKey, 3},
+                      ErrorCase{"TooManyKeysInAll", tooMany(), KeyErrorKind::TooManyKeys,
+                                (platform::maxKeyStrokes / platform::maxKeyRepeat) * 8},
+                      // A damaged command of nothing but "(" once overflowed the stack.
+                      ErrorCase{"GroupsTooDeep", std::string(100000, '('), KeyErrorKind::GroupsTooDeep,
+                                static_cast<std::size_t>(platform::maxGroupDepth)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -192,11 +192,17 @@ const std::vector<std::uint32_t> kRamp256 = [] {
 INSTANTIATE_TEST_SUITE_P(
     Formats, BmpDecode,
     ::testing::Values(
-        BmpCase{"Bits1", [] { return indexed(1, {0x112233, 0xAABBCC}, [](int x, int y) { return (x + y) % 2u; }); }},
+        BmpCase{"Bits1",
+                [] {
+                    return indexed(1, {0x112233, 0xAABBCC}, [](int x, int y) { return (x + y) % 2u; });
+                }},
         BmpCase{"Bits4", [] { return indexed(4, kGrays16, [](int x, int y) { return (x + 5u * y) % 16; }); }},
         BmpCase{"Bits8", [] { return indexed(8, kRamp256, [](int x, int y) { return (37u * x + 91 * y) % 256; }); }},
         BmpCase{"Bits8CoreHeader",
-                [] { return indexed(8, kGrays16, [](int x, int y) { return (x * 3u + y) % 16; }, 12); }},
+                [] {
+                    return indexed(
+                        8, kGrays16, [](int x, int y) { return (x * 3u + y) % 16; }, 12);
+                }},
         BmpCase{"Bits24", [] { return direct(24, false); }}, BmpCase{"Bits24TopDown", [] { return direct(24, true); }},
         // The fourth byte of a plain 32-bit pixel is not alpha.
         BmpCase{"Bits32", [] { return direct(32, false); }},
@@ -225,22 +231,26 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"Rle8",
                 [] {
                     Bmp b;
-                    b.width = 4, b.height = 2, b.bpp = 8, b.compression = 1, b.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
+                    b.width = 4, b.height = 2, b.bpp = 8, b.compression = 1,
+                    b.palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
                     // bottom row: a run of two, a skip, one more; top row: three literal pixels
                     // padded to an even count, then a run
                     b.pixels = {2, 1, 0, 2, 1, 0, 1, 3, 0, 0, 0, 3, 2, 3, 2, 0, 1, 1, 0, 1};
-                    return Sample{bmpFile(b), 4, 2, 8,
-                                  {0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0,
-                                   0xFFFF0000u}};
+                    return Sample{
+                        bmpFile(b),
+                        4,
+                        2,
+                        8,
+                        {0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0, 0xFFFF0000u}};
                 }},
-        BmpCase{"Rle4",
-                [] {
-                    Bmp b;
-                    b.width = 5, b.height = 1, b.bpp = 4, b.compression = 2, b.palette = {0x000000, 0xFF0000, 0x0000FF};
-                    b.pixels = {5, 0x12, 0, 1};
-                    return Sample{bmpFile(b), 5, 1, 4,
-                                  {0xFFFF0000u, 0xFF0000FFu, 0xFFFF0000u, 0xFF0000FFu, 0xFFFF0000u}};
-                }}),
+        BmpCase{
+            "Rle4",
+            [] {
+                Bmp b;
+                b.width = 5, b.height = 1, b.bpp = 4, b.compression = 2, b.palette = {0x000000, 0xFF0000, 0x0000FF};
+                b.pixels = {5, 0x12, 0, 1};
+                return Sample{bmpFile(b), 5, 1, 4, {0xFFFF0000u, 0xFF0000FFu, 0xFFFF0000u, 0xFF0000FFu, 0xFFFF0000u}};
+            }}),
     [](const ::testing::TestParamInfo<BmpCase>& info) { return std::string(info.param.name); });
 
 // ---- files on disk
@@ -361,19 +371,24 @@ INSTANTIATE_TEST_SUITE_P(
                 {2, 2, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 255}, {}, {}},
                 32,
                 {0xFFFF0000u, 0x8000FF00u, 0x000000FFu, 0xFF010203u}},
-        PngCase{"Rgb8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60}, {}, {}}, 24, {0xFF0A141Eu, 0xFF28323Cu}},
+        PngCase{
+            "Rgb8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60}, {}, {}}, 24, {0xFF0A141Eu, 0xFF28323Cu}},
         PngCase{"PaletteWithTransparency",
                 {3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}, {{255, 0, 0}, {0, 0, 255}, {9, 9, 9}}, {0, 200}},
                 8,
                 {0x00FF0000u, 0xC80000FFu, 0xFF090909u}},
-        PngCase{"Gray2Bit", {4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}, {}, {}}, 2,
+        PngCase{"Gray2Bit",
+                {4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}, {}, {}},
+                2,
                 {0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu}},
         PngCase{"Interlaced",
                 {3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 10, 20, 30, 40, 50, 60, 70, 80}, {}, {}, true},
                 8,
-                {0xFF000000u, 0xFF0A0A0Au, 0xFF141414u, 0xFF1E1E1Eu, 0xFF282828u, 0xFF323232u, 0xFF3C3C3Cu,
-                 0xFF464646u, 0xFF505050u}},
-        PngCase{"Gray16", {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0x80, 0x00}, {}, {}}, 16,
+                {0xFF000000u, 0xFF0A0A0Au, 0xFF141414u, 0xFF1E1E1Eu, 0xFF282828u, 0xFF323232u, 0xFF3C3C3Cu, 0xFF464646u,
+                 0xFF505050u}},
+        PngCase{"Gray16",
+                {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0x80, 0x00}, {}, {}},
+                16,
                 {0xFFFFFFFFu, 0xFF808080u}}),
     [](const ::testing::TestParamInfo<PngCase>& info) { return std::string(info.param.name); });
 
@@ -497,14 +512,17 @@ INSTANTIATE_TEST_SUITE_P(
                     return t.path("f.bmp");
                 }},
         BadCase{"NotAnImage", [](const PictureFileTest& t) { return t.put("n.bmp", std::string("hello, world\n")); }},
-        BadCase{"BmpHeaderOnly", [](const PictureFileTest& t) { return t.put("h.bmp", cut(direct(24, false).file, 20)); }},
+        BadCase{"BmpHeaderOnly",
+                [](const PictureFileTest& t) { return t.put("h.bmp", cut(direct(24, false).file, 20)); }},
         BadCase{"BmpTruncatedPixels",
                 [](const PictureFileTest& t) {
                     const Bytes f = direct(24, false).file;
                     return t.put("t.bmp", cut(f, f.size() - 8));
                 }},
         BadCase{"BmpTruncatedPalette",
-                [](const PictureFileTest& t) { return t.put("tp.bmp", cut(indexed(8, kRamp256, [](int, int) { return 0u; }).file, 200)); }},
+                [](const PictureFileTest& t) {
+                    return t.put("tp.bmp", cut(indexed(8, kRamp256, [](int, int) { return 0u; }).file, 200));
+                }},
         BadCase{"BmpRleWithoutEnd",
                 [](const PictureFileTest& t) {
                     Bmp b;
@@ -531,12 +549,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PngSignatureOnly", [](const PictureFileTest& t) { return t.put("s.png", cut(pngClaiming(1, 1), 8)); }},
         BadCase{"XpmHuge",
                 [](const PictureFileTest& t) {
-                    return t.put("big.xpm", std::string("/* XPM */\nstatic char *x[] = {\"100000 100000 1 1\", \". c red\"};\n"));
+                    return t.put("big.xpm",
+                                 std::string("/* XPM */\nstatic char *x[] = {\"100000 100000 1 1\", \". c red\"};\n"));
                 }},
         // Decoded whole before they are reduced, so held to the budget.
         BadCase{"XpmOverBudget",
                 [](const PictureFileTest& t) {
-                    return t.put("b.xpm", std::string("/* XPM */\nstatic char *x[] = {\"4097 4097 1 1\", \". c red\"};\n"));
+                    return t.put("b.xpm",
+                                 std::string("/* XPM */\nstatic char *x[] = {\"4097 4097 1 1\", \". c red\"};\n"));
                 }},
         BadCase{"BmpRleOverBudget",
                 [](const PictureFileTest& t) {
@@ -547,15 +567,18 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadCase{"XpmShortRow",
                 [](const PictureFileTest& t) {
-                    return t.put("s.xpm", std::string("/* XPM */\nstatic char *x[] = {\"3 1 1 1\", \". c red\", \"..\"};\n"));
+                    return t.put("s.xpm",
+                                 std::string("/* XPM */\nstatic char *x[] = {\"3 1 1 1\", \". c red\", \"..\"};\n"));
                 }},
         BadCase{"XpmMissingRows",
                 [](const PictureFileTest& t) {
-                    return t.put("m.xpm", std::string("/* XPM */\nstatic char *x[] = {\"2 2 1 1\", \". c red\", \"..\"};\n"));
+                    return t.put("m.xpm",
+                                 std::string("/* XPM */\nstatic char *x[] = {\"2 2 1 1\", \". c red\", \"..\"};\n"));
                 }},
         BadCase{"XpmUnknownPixel",
                 [](const PictureFileTest& t) {
-                    return t.put("u.xpm", std::string("/* XPM */\nstatic char *x[] = {\"2 1 1 1\", \". c red\", \".#\"};\n"));
+                    return t.put("u.xpm",
+                                 std::string("/* XPM */\nstatic char *x[] = {\"2 1 1 1\", \". c red\", \".#\"};\n"));
                 }},
         BadCase{"XpmUnterminatedString",
                 [](const PictureFileTest& t) {

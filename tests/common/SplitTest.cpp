@@ -31,20 +31,20 @@ TEST_P(SplitTest, Fields)
     EXPECT_EQ(fieldsOf(platform::breakApart(c.text, c.separator)), c.fields);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, SplitTest,
-    ::testing::Values(SplitCase{"EmptyTextHasNoFields", "", "|", {}},
-                      SplitCase{"NoSeparatorIsOneField", "abc", "|", {"abc"}},
-                      SplitCase{"LoneSeparatorIsOneEmptyField", "|", "|", {""}},
-                      SplitCase{"TrailingSeparatorAddsNoField", "a|b|", "|", {"a", "b"}},
-                      SplitCase{"EmptyFieldsBetweenSeparators", "A|N||||", "|", {"A", "N", "", "", ""}},
-                      SplitCase{"DoubleSeparatorAtEnd", "a||", "|", {"a", ""}},
-                      SplitCase{"LeadingSeparator", "]x", "]", {"", "x"}},
-                      SplitCase{"OnlySeparators", "|||", "|", {"", "", ""}},
-                      SplitCase{"OtherCharactersAreText", "a]b|c", "|", {"a]b", "c"}},
-                      SplitCase{"SeveralSeparatorCharacters", "a|b]c", "|]", {"a", "b", "c"}},
-                      SplitCase{"SpacesKept", " a | b ", "|", {" a ", " b "}},
-                      SplitCase{"NoSeparatorGiven", "a|b", "", {"a|b"}}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rule, SplitTest,
+                         ::testing::Values(SplitCase{"EmptyTextHasNoFields", "", "|", {}},
+                                           SplitCase{"NoSeparatorIsOneField", "abc", "|", {"abc"}},
+                                           SplitCase{"LoneSeparatorIsOneEmptyField", "|", "|", {""}},
+                                           SplitCase{"TrailingSeparatorAddsNoField", "a|b|", "|", {"a", "b"}},
+                                           SplitCase{
+                                               "EmptyFieldsBetweenSeparators", "A|N||||", "|", {"A", "N", "", "", ""}},
+                                           SplitCase{"DoubleSeparatorAtEnd", "a||", "|", {"a", ""}},
+                                           SplitCase{"LeadingSeparator", "]x", "]", {"", "x"}},
+                                           SplitCase{"OnlySeparators", "|||", "|", {"", "", ""}},
+                                           SplitCase{"OtherCharactersAreText", "a]b|c", "|", {"a]b", "c"}},
+                                           SplitCase{"SeveralSeparatorCharacters", "a|b]c", "|]", {"a", "b", "c"}},
+                                           SplitCase{"SpacesKept", " a | b ", "|", {" a ", " b "}},
+                                           SplitCase{"NoSeparatorGiven", "a|b", "", {"a|b"}}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

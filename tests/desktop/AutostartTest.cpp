@@ -24,10 +24,7 @@ protected:
         old = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     }
-    void TearDown() override
-    {
-        qputenv("XDG_CONFIG_HOME", old);
-    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", old); }
     QString entry() const { return config.path() + "/autostart/zentrova.desktop"; }
     QTemporaryDir config;
     QByteArray old;

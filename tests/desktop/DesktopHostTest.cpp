@@ -238,10 +238,13 @@ TEST_F(DesktopHostTest, AProgramThatCannotStartIsToldOnTheStatusLine)
     struct Case {
         std::string commandLine, reason;
     };
-    for (const Case& c : {Case{"no-such-program-zentrova", "is not found on PATH"},
-                          Case{"'" + path("folder") + "'", "is a directory"},
-                          Case{"'" + path("plain") + "' x", "Permission denied"},
-                          Case{"touch 'unclosed", "is never closed"}}) {
+    const Case cases[] = {
+        Case{"no-such-program-zentrova", "is not found on PATH"},
+        Case{"'" + path("folder") + "'", "is a directory"},
+        Case{"'" + path("plain") + "' x", "Permission denied"},
+        Case{"touch 'unclosed", "is never closed"},
+    };
+    for (const Case& c : cases) {
         host->message("Start a program");  // the bar's own status comes first
         EXPECT_FALSE(host->execute(c.commandLine)) << c.commandLine;
         const std::string status = host->window().status().toStdString();

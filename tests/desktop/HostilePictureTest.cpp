@@ -43,6 +43,8 @@ TEST_P(DesktopHostilePicture, RefusedAndThePictureHeldIsKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DesktopHostilePicture, ::testing::ValuesIn(zent_test::hostilePictures()),
-                         [](const ::testing::TestParamInfo<HostilePicture>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostilePicture>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

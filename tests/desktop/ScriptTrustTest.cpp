@@ -26,9 +26,9 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text
 struct ScriptCase {
     const char* name;
     mode_t folderMode, fileMode;
-    bool othersFile = false;  // the plug-in belongs to another user (needs root)
+    bool othersFile = false;    // the plug-in belongs to another user (needs root)
     bool othersFolder = false;  // and so does the scripts folder
-    std::string refusal = {};  // a part of the warning; empty when the script runs
+    std::string refusal = {};   // a part of the warning; empty when the script runs
 };
 
 class ScriptTrust : public ::testing::TestWithParam<ScriptCase> {
@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScriptCase{"OwnFileInAPrivateFolder", 0700, 0644},
                       ScriptCase{"OwnFileInAFolderOthersMayRead", 0755, 0755},
                       ScriptCase{"AnotherUsersFile", 0700, 0644, true, false, "belongs to user id 54322"},
-                      ScriptCase{"AFileOthersMayWrite", 0700, 0666, false, false, "writable by other users (mode 0666)"},
-                      ScriptCase{"AFolderOthersMayWrite", 0777, 0644, false, false,
-                                 "scripts are not taken from"},
+                      ScriptCase{"AFileOthersMayWrite", 0700, 0666, false, false,
+                                 "writable by other users (mode 0666)"},
+                      ScriptCase{"AFolderOthersMayWrite", 0777, 0644, false, false, "scripts are not taken from"},
                       ScriptCase{"AnotherUsersFolder", 0755, 0644, false, true, "belongs to user id 54322"}),
     [](const auto& info) { return std::string(info.param.name); });
 

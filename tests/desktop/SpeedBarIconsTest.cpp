@@ -24,8 +24,8 @@ int standingOut(const QImage& picture, QColor background)
             const QColor c = picture.pixelColor(x, y);
             if (c.alpha() < 128)
                 continue;
-            const double d = std::hypot(c.red() - background.red(), c.green() - background.green(),
-                                        c.blue() - background.blue());
+            const double d =
+                std::hypot(c.red() - background.red(), c.green() - background.green(), c.blue() - background.blue());
             n += d >= 100;
         }
     return n;

@@ -8,8 +8,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -173,8 +173,7 @@ struct FolderCase {
     std::string refusal;  // a part of the message; empty when the bar opens
 };
 
-class PrivOption : public ForeignFolders,
-                   public ::testing::WithParamInterface<std::tuple<const char*, FolderCase>> {};
+class PrivOption : public ForeignFolders, public ::testing::WithParamInterface<std::tuple<const char*, FolderCase>> {};
 
 TEST_P(PrivOption, TheFolderIsTakenOnlyWhenNoOtherUserCouldHaveChangedIt)
 {
@@ -206,55 +205,59 @@ TEST_P(PrivOption, TheFolderIsTakenOnlyWhenNoOtherUserCouldHaveChangedIt)
 INSTANTIATE_TEST_SUITE_P(
     Folders, PrivOption,
     ::testing::Combine(
-        ::testing::Values("zentsim", "zenthost"),
-        ::testing::Values(
-            FolderCase{"TheProgramsOwnTemporaryFolder", [](const ForeignFolders&) { return std::string(); }, ""},
-            FolderCase{"AFolderOfTheUsersOwn",
-                       [](const ForeignFolders& p) {
-                           p.folder("priv", Owner::A, 0700);
-                           p.barFiles("priv", Owner::A, 0600);
-                           return std::string("priv");
-                       },
-                       ""},
-            FolderCase{"AnotherUsersFolderOpenToAll",
-                       [](const ForeignFolders& p) {
-                           p.folder("priv", Owner::B, 0777);
-                           p.barFiles("priv", Owner::B, 0666);
-                           return std::string("priv");
-                       },
-                       "belongs to user zent_folders_b, not to user zent_folders_a"},
-            FolderCase{"ALinkToAnotherUsersFolder",
-                       [](const ForeignFolders& p) {
-                           p.folder("theirs", Owner::B, 0755);
-                           p.barFiles("theirs", Owner::B, 0644);
-                           fs::create_directory_symlink(p.path("theirs"), p.path("priv"));
-                           return std::string("priv");
-                       },
-                       ", which leads to "},
-            FolderCase{"UnderAFolderItsGroupMayWrite",
-                       [](const ForeignFolders& p) {
-                           p.folder("share", Owner::A, 0775);
-                           p.folder("share/priv", Owner::A, 0700);
-                           p.barFiles("share/priv", Owner::A, 0600);
-                           return std::string("share/priv");
-                       },
-                       "a folder above"},
-            FolderCase{"UnderARootFolderAllMayWriteWithoutTheStickyBit",
-                       [](const ForeignFolders& p) {
-                           p.folder("shared", Owner::Root, 0777);
-                           p.folder("shared/priv", Owner::A, 0700);
-                           p.barFiles("shared/priv", Owner::A, 0600);
-                           return std::string("shared/priv");
-                       },
-                       "is writable by other users and not sticky (mode 0777)"},
-            FolderCase{"UnderARootFolderWithTheStickyBit",
-                       [](const ForeignFolders& p) {
-                           p.folder("shared", Owner::Root, 01777);
-                           p.folder("shared/priv", Owner::A, 0700);
-                           p.barFiles("shared/priv", Owner::A, 0600);
-                           return std::string("shared/priv");
-                       },
-                       ""})),
+        ::testing::Values("zentsim", "zenthost"), ::testing::Values(
+                                                      FolderCase{"TheProgramsOwnTemporaryFolder",
+                                                                 [](const ForeignFolders&) { return std::string(); },
+                                                                 ""},
+                                                      FolderCase{"AFolderOfTheUsersOwn",
+                                                                 [](const ForeignFolders& p) {
+                                                                     p.folder("priv", Owner::A, 0700);
+                                                                     p.barFiles("priv", Owner::A, 0600);
+                                                                     return std::string("priv");
+                                                                 },
+                                                                 ""},
+                                                      FolderCase{
+                                                          "AnotherUsersFolderOpenToAll",
+                                                          [](const ForeignFolders& p) {
+                                                              p.folder("priv", Owner::B, 0777);
+                                                              p.barFiles("priv", Owner::B, 0666);
+                                                              return std::string("priv");
+                                                          },
+                                                          "belongs to user zent_folders_b, not to user zent_folders_a"},
+                                                      FolderCase{"ALinkToAnotherUsersFolder",
+                                                                 [](const ForeignFolders& p) {
+                                                                     p.folder("theirs", Owner::B, 0755);
+                                                                     p.barFiles("theirs", Owner::B, 0644);
+                                                                     fs::create_directory_symlink(p.path("theirs"),
+                                                                                                  p.path("priv"));
+                                                                     return std::string("priv");
+                                                                 },
+                                                                 ", which leads to "},
+                                                      FolderCase{"UnderAFolderItsGroupMayWrite",
+                                                                 [](const ForeignFolders& p) {
+                                                                     p.folder("share", Owner::A, 0775);
+                                                                     p.folder("share/priv", Owner::A, 0700);
+                                                                     p.barFiles("share/priv", Owner::A, 0600);
+                                                                     return std::string("share/priv");
+                                                                 },
+                                                                 "a folder above"},
+                                                      FolderCase{
+                                                          "UnderARootFolderAllMayWriteWithoutTheStickyBit",
+                                                          [](const ForeignFolders& p) {
+                                                              p.folder("shared", Owner::Root, 0777);
+                                                              p.folder("shared/priv", Owner::A, 0700);
+                                                              p.barFiles("shared/priv", Owner::A, 0600);
+                                                              return std::string("shared/priv");
+                                                          },
+                                                          "is writable by other users and not sticky (mode 0777)"},
+                                                      FolderCase{"UnderARootFolderWithTheStickyBit",
+                                                                 [](const ForeignFolders& p) {
+                                                                     p.folder("shared", Owner::Root, 01777);
+                                                                     p.folder("shared/priv", Owner::A, 0700);
+                                                                     p.barFiles("shared/priv", Owner::A, 0600);
+                                                                     return std::string("shared/priv");
+                                                                 },
+                                                                 ""})),
     [](const auto& info) { return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
 // The desktop host's own folder, $XDG_DATA_HOME/zentrova/priv, where another user
@@ -283,8 +286,8 @@ TEST_F(ForeignFolders, TheBarMakesItsFoldersPrivateUnderTheHomeFolder)
 {
     const auto r = runAsA("zenthost --exit-after-paint", "XDG_DATA_HOME=relative", path("home"));
     EXPECT_EQ(r.status, 0) << r.out;
-    for (const char* made : {"home/.local", "home/.local/share", "home/.local/share/zentrova",
-                             "home/.local/share/zentrova/priv"})
+    for (const char* made :
+         {"home/.local", "home/.local/share", "home/.local/share/zentrova", "home/.local/share/zentrova/priv"})
         EXPECT_EQ(modeOf(path(made)), 0700u) << made;
     EXPECT_FALSE(fs::exists(path("home/relative")));
 }

@@ -69,8 +69,9 @@ std::string settingsFile(const std::map<int, std::string>& records,
 
 bool isModifierKeysym(const std::string& name)
 {
-    static const char* names[] = {"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Meta_L",
-                                  "Meta_R", "Super_L", "Super_R", "ISO_Level3_Shift", "ISO_Level5_Shift"};
+    static const char* names[] = {"Shift_L", "Shift_R", "Control_L",        "Control_R",
+                                  "Alt_L",   "Alt_R",   "Meta_L",           "Meta_R",
+                                  "Super_L", "Super_R", "ISO_Level3_Shift", "ISO_Level5_Shift"};
     for (const char* n : names)
         if (name == n)
             return true;
@@ -109,8 +110,8 @@ std::pair<std::string, std::string> mixedKeys(std::size_t count)
         {"a", "b", "k", "q", "x", "z", "m", "e"},
         {"A", "B", "K", "Q", "X", "Z", "M", "E"},
         {"0", "1", "2", "5", "7", "9"},
-        {" ", "!", "\"", "#", "$", "&", "'", "*", ",", "-", ".", "/", ":", ";", "<", "=", ">", "?", "@", "\\", "_",
-         "`", "+", "^", "%", "~", "(", ")", "{", "}", "[", "]"},
+        {" ", "!", "\"", "#",  "$", "&", "'", "*", ",", "-", ".", "/", ":", ";", "<", "=",
+         ">", "?", "@",  "\\", "_", "`", "+", "^", "%", "~", "(", ")", "{", "}", "[", "]"},
         {"é", "è", "à", "ç", "ñ", "ø", "å", "ß", "æ", "œ", "€", "£", "¥", "π", "Ж", "я", "漢", "字", "ü", "Ö"},
     };
     const std::string special = "+^%~(){}[]";
@@ -271,8 +272,8 @@ protected:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         pid_t pid = 0;
-        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data) == Success &&
             data) {
             if (count == 1)
                 pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
@@ -305,8 +306,8 @@ protected:
 
     void startBar(const std::map<int, std::string>& records, const std::string& recorder = {})
     {
-        std::ofstream(dir + "/priv/Zentrova.ini") << (recorder.empty() ? settingsFile(records)
-                                                                         : settingsFile(records, recorder));
+        std::ofstream(dir + "/priv/Zentrova.ini")
+            << (recorder.empty() ? settingsFile(records) : settingsFile(records, recorder));
         ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
         host = spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
         bar = waitForWindow("Zentrova");
@@ -330,8 +331,9 @@ protected:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         Window w = 0;
-        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, property, False), 0, 1, False,
-                               XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, property, False), 0, 1, False, XA_WINDOW,
+                               &type, &format, &count, &after, &data) == Success &&
+            data) {
             if (format == 32 && count == 1)
                 w = *reinterpret_cast<unsigned long*>(data);
             XFree(data);
@@ -350,7 +352,8 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             const std::string r = readFile(out);
             return r.find("mapped") != std::string::npos && (!takeFocus || r.find("focus") != std::string::npos);
-        })) << tag << " did not come up";
+        })) << tag
+            << " did not come up";
         return out;
     }
 
@@ -449,7 +452,9 @@ protected:
             if (data)
                 XFree(data);
             return count == 1;
-        })) << name << " did not start:\n" << readFile(dir + "/wm.log");
+        })) << name
+            << " did not start:\n"
+            << readFile(dir + "/wm.log");
     }
 
     Window focus()
@@ -515,8 +520,7 @@ class StartedProgram : public BarOnX, public ::testing::WithParamInterface<bool>
 TEST_P(StartedProgram, SKeysGoToTheStartedProgramNotToTheOneThatHadTheFocus)
 {
     const std::string out = dir + "/started.keys";
-    const std::string program =
-        std::string(ZENT_KEYCLIENT) + " --out " + out + (GetParam() ? "" : " --no-pid");
+    const std::string program = std::string(ZENT_KEYCLIENT) + " --out " + out + (GetParam() ? "" : " --no-pid");
     startBar({{2, "S|" + program + "]Started é€ß~"}});
     const std::string before = startClient("before", true);
     click(2);
@@ -549,7 +553,6 @@ TEST_F(BarOnX, ZentlistWithNoHostRunningStartsOneThatListsTheObjects)
     EXPECT_TRUE(findWindow("Zentrova"));
 }
 
-
 // The bar's windows with a window manager and without: a click types into the program the
 // user is in and leaves it the focus; where the user types (the command page, a dialog)
 // the focus is lent and given back.
@@ -570,8 +573,8 @@ protected:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<unsigned long> values;
-        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1024, False, type, &actual, &format,
-                               &count, &after, &data) == Success &&
+        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1024, False, type, &actual, &format, &count,
+                               &after, &data) == Success &&
             data) {
             if (format == 32)
                 values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
@@ -624,8 +627,7 @@ TEST_P(FocusStaysWithTheUser, AClickTypesIntoTheUsersProgramWhichKeepsTheFocus)
     EXPECT_EQ(received(out, "abc"), "abc");
     seen.push_back(focus());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), user), static_cast<long>(seen.size()));
-    EXPECT_EQ(readFile(out).find("blur"), std::string::npos) << "the user's program lost the focus:\n"
-                                                              << readFile(out);
+    EXPECT_EQ(readFile(out).find("blur"), std::string::npos) << "the user's program lost the focus:\n" << readFile(out);
 }
 
 TEST_P(FocusStaysWithTheUser, TheBarsWindowRefusesTheFocusAndStaysAboveTheHostOffTaskbars)
@@ -667,7 +669,8 @@ TEST_P(FocusStaysWithTheUser, TheBarsWindowRefusesTheFocusAndStaysAboveTheHostOf
     EXPECT_TRUE(waitUntil([&] {
         XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &barX, &barY, &child);
         return barY == y + (1584 + 7) / 15;
-    })) << "bar at " << barY << ", host origin at " << y;
+    })) << "bar at "
+        << barY << ", host origin at " << y;
 }
 
 TEST_P(FocusStaysWithTheUser, TheCommandPageAndADialogTakeTheFocusAndGiveItBack)
@@ -690,7 +693,9 @@ TEST_P(FocusStaysWithTheUser, TheCommandPageAndADialogTakeTheFocusAndGiveItBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FocusStaysWithTheUser, ::testing::Values("none", "openbox", "xfwm4"),
-                         [](const auto& info) { return info.param == "none" ? std::string("NoWindowManager") : info.param; });
+                         [](const auto& info) {
+                             return info.param == "none" ? std::string("NoWindowManager") : info.param;
+                         });
 
 }  // namespace
 
@@ -756,11 +761,11 @@ TEST_P(ALongTypingRun, CutShortLeavesNoKeyHeldTheLayoutAsBeforeAndTheKeysExact)
 
 INSTANTIATE_TEST_SUITE_P(
     By, ALongTypingRun,
-    ::testing::Values(CutShort{"Escape", false, {{"keydown", "Escape"}}, {"keyup", "Escape"}, "<Escape>"},
-                      CutShort{"AnyKey", false, {{"keydown", "F7"}}, {"keyup", "F7"}, "<F7>"},
-                      CutShort{"AClick", false, {{"mousemove", "--window", "", "4", "4"}, {"mousedown", "1"}},
-                               {"mouseup", "1"}, ""},
-                      CutShort{"TheHostKilled", true, {}, {}, ""}),
+    ::testing::Values(
+        CutShort{"Escape", false, {{"keydown", "Escape"}}, {"keyup", "Escape"}, "<Escape>"},
+        CutShort{"AnyKey", false, {{"keydown", "F7"}}, {"keyup", "F7"}, "<F7>"},
+        CutShort{"AClick", false, {{"mousemove", "--window", "", "4", "4"}, {"mousedown", "1"}}, {"mouseup", "1"}, ""},
+        CutShort{"TheHostKilled", true, {}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A program that shows its window late: its keys wait for it; one that never shows a
@@ -791,20 +796,22 @@ TEST_P(ProgramStartedLate, GetsItsKeysOrNothingIsTyped)
     if (c.typed) {
         EXPECT_EQ(received(out, "Late é<Return>"), "Late é<Return>") << readFile(dir + "/host.log");
     } else {
-        EXPECT_TRUE(waitUntil([&] { return readFile(dir + "/host.log").find("showed no window") != std::string::npos; }))
-            << readFile(dir + "/host.log");
+        EXPECT_TRUE(waitUntil([&] {
+            return readFile(dir + "/host.log").find("showed no window") != std::string::npos;
+        })) << readFile(dir + "/host.log");
         std::this_thread::sleep_for(300ms);
     }
     EXPECT_EQ(typed(readFile(before)), "") << "keys went to the program the user was in";
     EXPECT_TRUE(keysDown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgramStartedLate,
-    ::testing::Values(LateProgram{"AfterThreeSeconds", "sleep 3\nexec @CLIENT@ --out @OUT@", "10000", true},
-                      LateProgram{"ThroughALauncherThatExits", "sleep 1\n@CLIENT@ --no-pid --out @OUT@ &", "10000", true},
-                      LateProgram{"NeverShowingAWindow", "exec sleep 30", "1500", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramStartedLate,
+                         ::testing::Values(LateProgram{"AfterThreeSeconds", "sleep 3\nexec @CLIENT@ --out @OUT@",
+                                                       "10000", true},
+                                           LateProgram{"ThroughALauncherThatExits",
+                                                       "sleep 1\n@CLIENT@ --no-pid --out @OUT@ &", "10000", true},
+                                           LateProgram{"NeverShowingAWindow", "exec sleep 30", "1500", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A program that hands over to a running instance: the keys go to the window that took
 // the focus since the start, not to the one the user was in.
@@ -858,7 +865,8 @@ TEST_F(BarOnX, ANewHostUndoesWhatAGoneHostLeftButNotWhatALiveOneHolds)
         const int fd = ::open((folder + "/" + file).c_str(), O_RDWR | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::ftruncate(fd, sizeof(GuardRecord)), 0);
-        auto* r = static_cast<GuardRecord*>(::mmap(nullptr, sizeof(GuardRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        auto* r =
+            static_cast<GuardRecord*>(::mmap(nullptr, sizeof(GuardRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
         ::close(fd);
         ASSERT_NE(r, MAP_FAILED);
         r->magic = GuardRecord::magicValue;
@@ -880,7 +888,8 @@ TEST_F(BarOnX, ANewHostUndoesWhatAGoneHostLeftButNotWhatALiveOneHolds)
     startBar({});
     EXPECT_TRUE(waitUntil([&] { return modifiersDown().empty(); })) << "the gone host's Shift is still held";
     const auto now = keyboardMapping();
-    EXPECT_EQ(now[(free[0] - lo) * per], static_cast<KeySym>(NoSymbol)) << "the gone host's key code was not given back";
+    EXPECT_EQ(now[(free[0] - lo) * per], static_cast<KeySym>(NoSymbol))
+        << "the gone host's key code was not given back";
     EXPECT_EQ(now[(free[1] - lo) * per], static_cast<KeySym>(XK_sterling)) << "the live host's key code was taken";
     EXPECT_FALSE(fs::exists(folder + "/gone.keys"));
     EXPECT_TRUE(fs::exists(folder + "/live.keys"));
@@ -899,24 +908,25 @@ TEST_F(BarOnX, CneeRecordsTheKeysTypedAndAZentroKeyReplaysThem)
     if (which("cnee").empty())
         GTEST_SKIP() << "cnee is not installed (Debian package cnee)";
     const std::string macro = dir + "/macro.xns", log = dir + "/cnee.log";
-    startBar({{7, "E|cnee --replay --file " + macro}},
-             "RECORDER|cnee --record --keyboard --stop-key F12 --out-file " + macro + " --verbose --err-file " + log +
-                 "||");
+    startBar({{7, "E|cnee --replay --file " + macro}}, "RECORDER|cnee --record --keyboard --stop-key F12 --out-file " +
+                                                           macro + " --verbose --err-file " + log + "||");
     const std::string recorded = startClient("recorded", true);
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
     xdotool({"mousemove", std::to_string(x + (7395 + 195) / 15), std::to_string(y + (45 + 187) / 15), "click", "1"});
     ASSERT_TRUE(waitUntil([&] { return readFile(log).find("xnee_record_async() loop") != std::string::npos; }))
-        << "cnee did not start recording:\n" << readFile(dir + "/host.log") << readFile(log).substr(0, 2000);
+        << "cnee did not start recording:\n"
+        << readFile(dir + "/host.log") << readFile(log).substr(0, 2000);
 
     const std::string text = "Hello, World! (1+2)*3 = 9; ok?";
     xdotool({"type", "--delay", "5", text});
     EXPECT_EQ(received(recorded, text), text);
     xdotool({"key", "F12"});
-    ASSERT_TRUE(waitUntil([&] { return std::regex_search(readFile(macro), std::regex("\n[0-9]+,2,")) &&
-                                       readFile(log).find("xnee_close_down") != std::string::npos; }))
-        << "cnee did not stop on F12 with the keys recorded";
+    ASSERT_TRUE(waitUntil([&] {
+        return std::regex_search(readFile(macro), std::regex("\n[0-9]+,2,")) &&
+               readFile(log).find("xnee_close_down") != std::string::npos;
+    })) << "cnee did not stop on F12 with the keys recorded";
 
     const std::string replayed = startClient("replayed", true);
     click(7);

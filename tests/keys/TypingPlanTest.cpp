@@ -31,15 +31,18 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"Letter", {NamedKey::Character, U'a', 0}, {XKB_KEY_a, U'a', 0}},
         // Shift on a letter is its capital, so Caps Lock cannot turn it back.
         PlanCase{"ShiftedLetterIsItsCapital", {NamedKey::Character, U'a', platform::keyShift}, {XKB_KEY_A, U'A', 0}},
-        PlanCase{"ShiftedNonLatinLetter", {NamedKey::Character, U'ж', platform::keyShift},
-                 {XKB_KEY_Cyrillic_ZHE, U'Ж', 0}},
-        PlanCase{"ShiftOnADigitStaysShift", {NamedKey::Character, U'1', platform::keyShift},
+        PlanCase{
+            "ShiftedNonLatinLetter", {NamedKey::Character, U'ж', platform::keyShift}, {XKB_KEY_Cyrillic_ZHE, U'Ж', 0}},
+        PlanCase{"ShiftOnADigitStaysShift",
+                 {NamedKey::Character, U'1', platform::keyShift},
                  {XKB_KEY_1, U'1', platform::keyShift}},
-        PlanCase{"CtrlAltKept", {NamedKey::Character, U'c', platform::keyCtrl | platform::keyAlt},
+        PlanCase{"CtrlAltKept",
+                 {NamedKey::Character, U'c', platform::keyCtrl | platform::keyAlt},
                  {XKB_KEY_c, U'c', platform::keyCtrl | platform::keyAlt}},
         PlanCase{"LegacyKeysym", {NamedKey::Character, U'€', 0}, {XKB_KEY_EuroSign, U'€', 0}},
         PlanCase{"UnicodeKeysym", {NamedKey::Character, U'中', 0}, {0x1000000 + 0x4E2D, U'中', 0}},
-        PlanCase{"NamedKeyBySymbolOnly", {NamedKey::Delete, 0, platform::keyCtrl}, {XKB_KEY_Delete, 0, platform::keyCtrl}},
+        PlanCase{
+            "NamedKeyBySymbolOnly", {NamedKey::Delete, 0, platform::keyCtrl}, {XKB_KEY_Delete, 0, platform::keyCtrl}},
         PlanCase{"FunctionKey", {NamedKey::F12, 0, 0}, {XKB_KEY_F12, 0, 0}},
         PlanCase{"ShiftedNamedKey", {NamedKey::Tab, 0, platform::keyShift}, {XKB_KEY_Tab, 0, platform::keyShift}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -56,7 +59,8 @@ TEST(KeySymbols, KeypadAndControlSymbolsTypeNoCharacter)
 
 TEST(KeySymbols, ALentLetterHoldsBothCases)
 {
-    EXPECT_EQ(desktop::keys::symbolsToLend(XKB_KEY_eacute), (std::vector<desktop::keys::Keysym>{XKB_KEY_eacute, XKB_KEY_Eacute}));
+    EXPECT_EQ(desktop::keys::symbolsToLend(XKB_KEY_eacute),
+              (std::vector<desktop::keys::Keysym>{XKB_KEY_eacute, XKB_KEY_Eacute}));
     EXPECT_EQ(desktop::keys::symbolsToLend(XKB_KEY_EuroSign), (std::vector<desktop::keys::Keysym>{XKB_KEY_EuroSign}));
 }
 

@@ -14,10 +14,7 @@ namespace {
 using host::ObjectClass;
 using host::ObjectSpec;
 
-std::string pathOf(const ObjectSpec& o)
-{
-    return o.parent.empty() ? o.name : o.parent + "." + o.name;
-}
+std::string pathOf(const ObjectSpec& o) { return o.parent.empty() ? o.name : o.parent + "." + o.name; }
 
 const ObjectSpec& find(const std::string& path)
 {
@@ -204,8 +201,8 @@ TEST(BarLayoutLook, CommandOptionsAndTheirLabels)
         const char* name;
         const char* value;
     };
-    for (const auto& [name, value] : std::vector<Option>{
-             {"MENU", "MENU"}, {"EXEC", "EXECUTE.."}, {"SEND", "+ SENDKEYS.."}, {"PLAY", "PLAY.."}}) {
+    for (const auto& [name, value] :
+         std::vector<Option>{{"MENU", "MENU"}, {"EXEC", "EXECUTE.."}, {"SEND", "+ SENDKEYS.."}, {"PLAY", "PLAY.."}}) {
         const std::string path = std::string("CMDPAGE.CMDBOX.CMDOPTS.") + name;
         const auto& option = find(path);
         EXPECT_EQ(option.cls, ObjectClass::RadioOption) << name;
@@ -321,8 +318,8 @@ TEST(BarLayoutPictures, ReducedButtonPictures)
     for (const auto& o : bar::barLayout().objects)
         if (o.picture && o.picture->drawnAs)
             reduced[o.picture->file] = *o.picture->drawnAs;
-    EXPECT_EQ(reduced, (std::map<std::string, host::Rect>{{"redx.bmp", {0, 0, 180, 180}},
-                                                          {"tick.bmp", {0, 0, 195, 165}}}));
+    EXPECT_EQ(reduced,
+              (std::map<std::string, host::Rect>{{"redx.bmp", {0, 0, 180, 180}}, {"tick.bmp", {0, 0, 195, 165}}}));
 }
 
 }  // namespace

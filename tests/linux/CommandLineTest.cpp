@@ -36,6 +36,7 @@ TEST_P(SplitTest, Words)
     EXPECT_EQ(*words, GetParam().words);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, SplitTest,
     ::testing::Values(
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NoExpansion", "echo $(x) `y` $HOME *.txt ${a}",
                   {"echo", "$(x)", "`y`", "$HOME", "*.txt", "${a}"}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CommandLine, UnfinishedLinesAreErrorsWithAReason)
 {
@@ -68,12 +70,9 @@ TEST(CommandLine, UnfinishedLinesAreErrorsWithAReason)
         std::string line;
         std::string reasonHas;
     } cases[] = {
-        {"'abc", "single quote at column 1"},
-        {"x \"abc", "double quote at column 3"},
-        {R"("abc\")", "double quote"},
-        {"'a'\"", "double quote at column 4"},
-        {R"(abc\)", "lone backslash"},
-        {R"('a\'b')", "single quote at column 6"},
+        {"'abc", "single quote at column 1"}, {"x \"abc", "double quote at column 3"},
+        {R"("abc\")", "double quote"},        {"'a'\"", "double quote at column 4"},
+        {R"(abc\)", "lone backslash"},        {R"('a\'b')", "single quote at column 6"},
     };
     for (const auto& c : cases) {
         std::string why;
@@ -106,8 +105,8 @@ TEST_F(StartProgramTest, StartsDetachedAndReportsThePid)
 {
     const std::string out = path("out");
     // $$ is the program's own pid; the stat fields 5 and 6 are its group and session.
-    const std::string script = "{ echo $$; readlink /proc/$$/fd/0; cut -d' ' -f5,6 /proc/$$/stat; } > '" +
-                               out + ".tmp' && mv '" + out + ".tmp' '" + out + "'";
+    const std::string script = "{ echo $$; readlink /proc/$$/fd/0; cut -d' ' -f5,6 /proc/$$/stat; } > '" + out +
+                               ".tmp' && mv '" + out + ".tmp' '" + out + "'";
     std::string why;
     pid_t pid = 0;
     ASSERT_TRUE(startProgram({"/bin/sh", "-c", script}, &why, &pid)) << why;
@@ -133,9 +132,7 @@ TEST_F(StartProgramTest, SearchesPathSkippingFilesThatMayNotBeExecuted)
 {
     const std::string out = path("found");
     put("a/zent-probe", "#!/bin/sh\nexit 0\n", 0644);
-    put("b/zent-probe", "#!/bin/sh\necho \"$1\" > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out +
-                            "'\n",
-        0755);
+    put("b/zent-probe", "#!/bin/sh\necho \"$1\" > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n", 0755);
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
     ::setenv("PATH", (path("a") + ":" + path("b") + ":" + saved).c_str(), 1);

@@ -26,8 +26,7 @@ protected:
         std::filesystem::create_directories(path("sys/block/dm-0/slaves/sdb2"));
     }
 
-    void disk(const std::string& name, const std::string& removable,
-              const std::vector<std::string>& partitions) const
+    void disk(const std::string& name, const std::string& removable, const std::vector<std::string>& partitions) const
     {
         put("sys/block/" + name + "/removable", removable + "\n");
         for (const std::string& p : partitions)

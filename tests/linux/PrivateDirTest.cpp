@@ -4,8 +4,8 @@
 // test's choosing, and the tree is given to that id, another id and root.
 #include "platform/linux/PrivateDir.h"
 
-#include <sys/stat.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -38,9 +38,9 @@ struct Case {
     const char* name;
     std::vector<Node> tree;  // parents before children
     std::string checked;
-    bool plugin = false;  // checkPluginFile, else checkPrivateFolder
+    bool plugin = false;       // checkPluginFile, else checkPrivateFolder
     std::string refusal = {};  // a part of the reason, "@" standing for the tree's folder; empty when trusted
-    std::string fix = {};  // the command offered, "@" standing for the tree's folder
+    std::string fix = {};      // the command offered, "@" standing for the tree's folder
 };
 
 bool needsRoot(const Case& c)
@@ -60,18 +60,10 @@ protected:
         for (const Node& n : tree) {
             const std::string p = path(n.path);
             switch (n.kind) {
-            case Node::Folder:
-                ASSERT_EQ(::mkdir(p.c_str(), 0700), 0) << p;
-                break;
-            case Node::File:
-                put(n.path, "x");
-                break;
-            case Node::Fifo:
-                ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
-                break;
-            case Node::Link:
-                ASSERT_EQ(::symlink(path(n.target).c_str(), p.c_str()), 0) << p;
-                continue;
+            case Node::Folder: ASSERT_EQ(::mkdir(p.c_str(), 0700), 0) << p; break;
+            case Node::File: put(n.path, "x"); break;
+            case Node::Fifo: ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p; break;
+            case Node::Link: ASSERT_EQ(::symlink(path(n.target).c_str(), p.c_str()), 0) << p; continue;
             }
             ASSERT_EQ(::chmod(p.c_str(), n.mode), 0) << p;
             const uid_t owner = n.owner == Owner::Root ? 0 : n.owner == Owner::Other ? otherUser : me();
@@ -116,6 +108,7 @@ using N = Node;
 constexpr Owner Other = Owner::Other;
 constexpr Owner Root = Owner::Root;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Folders, TrustCases,
     ::testing::Values(
@@ -155,42 +148,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AFileInsteadOfAFolder", {{"priv", 0600, Owner::Me, N::File}}, "priv", false, "cannot be opened as a folder"},
         Case{"Missing", {}, "priv", false, "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(
-    Plugins, TrustCases,
-    ::testing::Values(
-        Case{"OwnFile", {{"scripts", 0700}, {"scripts/libx.so", 0644, Owner::Me, N::File}}, "scripts/libx.so", true},
-        Case{"RootsFileInTheUsersFolder",
-             {{"scripts", 0700}, {"scripts/libx.so", 0755, Root, N::File}},
-             "scripts/libx.so",
-             true},
-        Case{"AnotherUsersFile",
-             {{"scripts", 0700}, {"scripts/libx.so", 0644, Other, N::File}},
-             "scripts/libx.so",
-             true,
-             "belongs to user id 54322"},
-        Case{"WritableByItsGroup",
-             {{"scripts", 0700}, {"scripts/libx.so", 0664, Owner::Me, N::File}},
-             "scripts/libx.so",
-             true,
-             "is writable by other users (mode 0664)",
-             "chmod go-w @scripts/libx.so"},
-        Case{"InAFolderWritableByAll",
-             {{"scripts", 0777}, {"scripts/libx.so", 0644, Owner::Me, N::File}},
-             "scripts/libx.so",
-             true,
-             "a folder above",
-             "chmod go-w @scripts"},
-        Case{"AFifo", {{"scripts", 0700}, {"scripts/libx.so", 0600, Owner::Me, N::Fifo}}, "scripts/libx.so", true,
-             "is not a regular file"},
-        Case{"ALinkToAnotherUsersFile",
-             {{"scripts", 0700},
-              {"scripts/real.so", 0644, Other, N::File},
-              {"scripts/libx.so", 0, Owner::Me, N::Link, "scripts/real.so"}},
-             "scripts/libx.so",
-             true,
-             ", which leads to "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Plugins, TrustCases,
+                         ::testing::Values(Case{"OwnFile",
+                                                {{"scripts", 0700}, {"scripts/libx.so", 0644, Owner::Me, N::File}},
+                                                "scripts/libx.so",
+                                                true},
+                                           Case{"RootsFileInTheUsersFolder",
+                                                {{"scripts", 0700}, {"scripts/libx.so", 0755, Root, N::File}},
+                                                "scripts/libx.so",
+                                                true},
+                                           Case{"AnotherUsersFile",
+                                                {{"scripts", 0700}, {"scripts/libx.so", 0644, Other, N::File}},
+                                                "scripts/libx.so",
+                                                true,
+                                                "belongs to user id 54322"},
+                                           Case{"WritableByItsGroup",
+                                                {{"scripts", 0700}, {"scripts/libx.so", 0664, Owner::Me, N::File}},
+                                                "scripts/libx.so",
+                                                true,
+                                                "is writable by other users (mode 0664)",
+                                                "chmod go-w @scripts/libx.so"},
+                                           Case{"InAFolderWritableByAll",
+                                                {{"scripts", 0777}, {"scripts/libx.so", 0644, Owner::Me, N::File}},
+                                                "scripts/libx.so",
+                                                true,
+                                                "a folder above",
+                                                "chmod go-w @scripts"},
+                                           Case{"AFifo",
+                                                {{"scripts", 0700}, {"scripts/libx.so", 0600, Owner::Me, N::Fifo}},
+                                                "scripts/libx.so",
+                                                true,
+                                                "is not a regular file"},
+                                           Case{"ALinkToAnotherUsersFile",
+                                                {{"scripts", 0700},
+                                                 {"scripts/real.so", 0644, Other, N::File},
+                                                 {"scripts/libx.so", 0, Owner::Me, N::Link, "scripts/real.so"}},
+                                                "scripts/libx.so",
+                                                true,
+                                                ", which leads to "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class MakePrivateFolder : public TrustTree {};
 
@@ -281,14 +279,13 @@ TEST_P(DataHome, ARelativeXdgDataHomeIsIgnored)
     EXPECT_EQ(platform::linux_host::dataHome(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Env, DataHome,
-    ::testing::Values(DataHomeCase{"Absolute", "/srv/data", "/home/u", "/srv/data"},
-                      DataHomeCase{"Relative", "data", "/home/u", "/home/u/.local/share"},
-                      DataHomeCase{"Empty", "", "/home/u", "/home/u/.local/share"},
-                      DataHomeCase{"Unset", std::nullopt, "/home/u", "/home/u/.local/share"},
-                      DataHomeCase{"RelativeHomeToo", "data", "u", "~/.local/share"},
-                      DataHomeCase{"NoHome", std::nullopt, std::nullopt, "~/.local/share"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Env, DataHome,
+                         ::testing::Values(DataHomeCase{"Absolute", "/srv/data", "/home/u", "/srv/data"},
+                                           DataHomeCase{"Relative", "data", "/home/u", "/home/u/.local/share"},
+                                           DataHomeCase{"Empty", "", "/home/u", "/home/u/.local/share"},
+                                           DataHomeCase{"Unset", std::nullopt, "/home/u", "/home/u/.local/share"},
+                                           DataHomeCase{"RelativeHomeToo", "data", "u", "~/.local/share"},
+                                           DataHomeCase{"NoHome", std::nullopt, std::nullopt, "~/.local/share"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

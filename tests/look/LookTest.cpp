@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -145,8 +145,9 @@ protected:
         for (int y = 0; y < actual.height(); ++y)
             for (int x = 0; x < actual.width(); ++x) {
                 QRgb a = actual.pixel(x, y);
-                diff.setPixel(x, y, pixelsDiffer(a, reference.pixel(x, y)) ? qRgb(255, 0, 0)
-                                                                            : qRgb(qGray(a) / 3, qGray(a) / 3, qGray(a) / 3));
+                diff.setPixel(x, y,
+                              pixelsDiffer(a, reference.pixel(x, y)) ? qRgb(255, 0, 0)
+                                                                     : qRgb(qGray(a) / 3, qGray(a) / 3, qGray(a) / 3));
             }
         std::string off;
         const qreal dpr = actual.devicePixelRatio();
@@ -157,8 +158,8 @@ protected:
                 for (int x = r.left(); x <= r.right(); ++x)
                     stray += diff.pixel(x, y) == qRgb(255, 0, 0);
             if (stray > r.width() * r.height() / areaPerStrayPixel)
-                off += "\n  " + object + " (" + std::to_string(stray) + " of " + std::to_string(r.width() * r.height()) +
-                       " pixels)";
+                off += "\n  " + object + " (" + std::to_string(stray) + " of " +
+                       std::to_string(r.width() * r.height()) + " pixels)";
         }
         if (off.empty()) {
             QFile::remove(actualPath);
@@ -166,9 +167,9 @@ protected:
         } else {
             actual.save(actualPath);
             diff.save(diffPath);
-            ADD_FAILURE() << name.toStdString() << " looks otherwise than " << referencePath.toStdString() << " in:" << off
-                          << "\nas drawn: " << actualPath.toStdString() << "\ndifferences in red: "
-                          << diffPath.toStdString();
+            ADD_FAILURE() << name.toStdString() << " looks otherwise than " << referencePath.toStdString()
+                          << " in:" << off << "\nas drawn: " << actualPath.toStdString()
+                          << "\ndifferences in red: " << diffPath.toStdString();
         }
     }
 

@@ -147,8 +147,9 @@ TEST_F(CrashSafety, LeftoverTemporaryFilesBreakNeitherStartNorSave)
     for (const std::string& name : others)
         put(name, "someone else's");
 
-    Transcript t = run("open\ninspect BARPAGE bttnmsg\nanswer \"Find\"\nrclick ZENTRKEY4 shift\n"
-                       "answer \"F6\"\nanswer \"Sort\"\nrclick RECORDER shift\nclose\n");
+    Transcript t =
+        run("open\ninspect BARPAGE bttnmsg\nanswer \"Find\"\nrclick ZENTRKEY4 shift\n"
+            "answer \"F6\"\nanswer \"Sort\"\nrclick RECORDER shift\nclose\n");
     ASSERT_EQ(t.status, 0) << t.text();
     EXPECT_TRUE(t.of("box").empty()) << t.text();
     EXPECT_EQ(t.inspected()[2], "Print");

@@ -71,15 +71,27 @@ std::vector<Hostile> hostileFiles()
     std::vector<Hostile> rows = {
         {"BinaryJunk", files([] { return junk(std::size_t{64} * 1024); }, list), 1},
         {"NulBytes",
-         files([] { return settingsFile({{1, std::string("ZENTRKEY1|M|a\0b||msg\0|", 22)}, {2, std::string(8, '\0')}}); },
-               list),
+         files(
+             [] {
+                 return settingsFile({{1, std::string("ZENTRKEY1|M|a\0b||msg\0|", 22)}, {2, std::string(8, '\0')}});
+             },
+             list),
          1},
         {"TenMegabyteLine",
-         files([] { return settingsFile({{1, "ZENTRKEY1|M|{F5}||" + std::string(10 << 20, 'm') + "|"}}); }, list), 0},
-        {"HundredThousandLines",
-         files([] { return settingsFile() + "\n" + manyLines(100000, "ZENTRKEY"); }, list), 0},
+         files(
+             [] {
+                 return settingsFile({{1, "ZENTRKEY1|M|{F5}||" + std::string(10 << 20, 'm') + "|"}});
+             },
+             list),
+         0},
+        {"HundredThousandLines", files([] { return settingsFile() + "\n" + manyLines(100000, "ZENTRKEY"); }, list), 0},
         {"InvalidUtf8",
-         files([] { return settingsFile({{1, "ZENTRKEY1|M|\xff\xfe\xc3\x28||\xed\xa0\x80\xc0\xaf|"}}); }, list), 0},
+         files(
+             [] {
+                 return settingsFile({{1, "ZENTRKEY1|M|\xff\xfe\xc3\x28||\xed\xa0\x80\xc0\xaf|"}});
+             },
+             list),
+         0},
         {"ByteOrderMark", files([] { return "\xEF\xBB\xBF" + settingsFile(); }, list), 1},
         {"LoneCarriageReturns",
          files(
@@ -115,7 +127,8 @@ std::vector<Hostile> hostileFiles()
                             writeBytes(priv + "/Mcrolist.txt", plainList);
                             make(priv + "/picture");
                         },
-                        1, true, [](const Transcript& t) {
+                        1, true,
+                        [](const Transcript& t) {
                             EXPECT_EQ(t.inspected(0)[0], "{F5}") << "the record's command is kept";
                             EXPECT_TRUE(t.inspected(1)[0].is_null()) << "no picture path is taken";
                         }});

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A save that fails at any step of the atomic write, or on a disk that is really
 // full: the old file survives, the change stays unsaved, and the "Error" box says so.
-#include <sys/mount.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -29,7 +29,7 @@ struct StepCase {
 std::vector<StepCase> stepCases()
 {
     const std::pair<const char*, WriteStep> steps[] = {
-        {"Open", WriteStep::OpenTemp},    {"Write", WriteStep::Write},   {"FlushToDisk", WriteStep::SyncFile},
+        {"Open", WriteStep::OpenTemp},   {"Write", WriteStep::Write},   {"FlushToDisk", WriteStep::SyncFile},
         {"Close", WriteStep::CloseFile}, {"Rename", WriteStep::Rename},
     };
     std::vector<StepCase> cases;
@@ -81,7 +81,8 @@ protected:
         EXPECT_EQ(readIn(dir, "Mcrolist.txt"), oldList);
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "Zentrova.ini" || name == "Mcrolist.txt" || others.count(name)) << "left behind: " << name;
+            EXPECT_TRUE(name == "Zentrova.ini" || name == "Mcrolist.txt" || others.count(name))
+                << "left behind: " << name;
         }
     }
     // Once writing works again the same change is saved: it was never lost.

@@ -9,7 +9,8 @@
 
 namespace {
 
-zent_test::ProgramRun play(const std::string& program, const std::filesystem::path& scenario, const std::filesystem::path& seed)
+zent_test::ProgramRun play(const std::string& program, const std::filesystem::path& scenario,
+                           const std::filesystem::path& seed)
 {
     std::string priv = (std::filesystem::temp_directory_path() / "zentboth.XXXXXX").string();
     EXPECT_NE(mkdtemp(priv.data()), nullptr);

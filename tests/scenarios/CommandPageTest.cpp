@@ -17,9 +17,10 @@ struct PageState {
 PageState pageState(LiveBar& live)
 {
     const std::size_t before = live.transcript().of("inspect").size();
-    live.run("inspect MENU.TXT Color\ninspect EXEC.TXT Color\ninspect SEND.TXT Color\ninspect PLAY.TXT Color\n"
-             "inspect DOITBOX Frame.Color\ninspect DONTBOX Frame.Color\ninspect CMDOPTS value\n"
-             "inspect BARFORM Page\n");
+    live.run(
+        "inspect MENU.TXT Color\ninspect EXEC.TXT Color\ninspect SEND.TXT Color\ninspect PLAY.TXT Color\n"
+        "inspect DOITBOX Frame.Color\ninspect DONTBOX Frame.Color\ninspect CMDOPTS value\n"
+        "inspect BARFORM Page\n");
     Transcript t = live.transcript();
     PageState s;
     for (std::size_t i = 0; i < 4; ++i)
@@ -52,17 +53,41 @@ TEST_F(ScenarioTest, PageWalksThroughItsStatesAndEveryVisitStartsAfresh)
     const std::vector<std::string> allGray(4, gray);
     const Step steps[] = {
         {"entry", "rclick ZENTRKEY5 ctrl\n", allGray, white, white, "", "CMDPAGE", "CMDPAGE.CMDBOX.CMDOPTS.MENU"},
-        {"choose EXEC", "click EXEC\n", {gray, green, gray, gray}, green, white, "EXECUTE..", "CMDPAGE",
+        {"choose EXEC",
+         "click EXEC\n",
+         {gray, green, gray, gray},
+         green,
+         white,
+         "EXECUTE..",
+         "CMDPAGE",
          "CMDPAGE.CMDBOX.DOITBOX.DOIT"},
-        {"choose SEND", "click SEND\n", {gray, gray, green, gray}, green, white, "+ SENDKEYS..", "CMDPAGE",
+        {"choose SEND",
+         "click SEND\n",
+         {gray, gray, green, gray},
+         green,
+         white,
+         "+ SENDKEYS..",
+         "CMDPAGE",
          "CMDPAGE.CMDBOX.DOITBOX.DOIT"},
-        {"move to DONT", "focus DONT\n", {gray, gray, green, gray}, white, red, "+ SENDKEYS..", "CMDPAGE",
+        {"move to DONT",
+         "focus DONT\n",
+         {gray, gray, green, gray},
+         white,
+         red,
+         "+ SENDKEYS..",
+         "CMDPAGE",
          "CMDPAGE.CMDBOX.DONTBOX.DONT"},
         {"press DOIT", "answer \"notepad.exe\"\nanswer \"%FO\"\nclick DOIT\n", allGray, white, white, "", "BARPAGE",
          "BARPAGE"},
         {"second entry", "rclick ZENTRKEY6 ctrl\n", allGray, white, white, "", "CMDPAGE",
          "CMDPAGE.CMDBOX.CMDOPTS.MENU"},
-        {"choose PLAY", "click PLAY\n", {gray, gray, gray, green}, green, white, "PLAY..", "CMDPAGE",
+        {"choose PLAY",
+         "click PLAY\n",
+         {gray, gray, gray, green},
+         green,
+         white,
+         "PLAY..",
+         "CMDPAGE",
          "CMDPAGE.CMDBOX.DOITBOX.DOIT"},
         {"press DONT", "click DONT\n", allGray, white, white, "", "BARPAGE", "BARPAGE"},
     };
@@ -109,8 +134,9 @@ TEST_F(ScenarioTest, DoitWithNoOptionAsksNothingAndStoresNothing)
 {
     put("Zentrova.ini", settingsFile({{5, "ZENTRKEY5|M|%FO|||"}}));
     put("Mcrolist.txt", "");
-    Transcript t = run("open\nrclick ZENTRKEY5 ctrl\nclick DOIT\ninspect BARPAGE cmdcode\ninspect BARPAGE bttncmd\n"
-                       "inspect BARPAGE btnsaved\ninspect DOITBOX Frame.Color\n");
+    Transcript t =
+        run("open\nrclick ZENTRKEY5 ctrl\nclick DOIT\ninspect BARPAGE cmdcode\ninspect BARPAGE bttncmd\n"
+            "inspect BARPAGE btnsaved\ninspect DOITBOX Frame.Color\n");
     ASSERT_EQ(t.status, 0) << t.text();
     EXPECT_TRUE(t.of("dialog").empty()) << t.text();
     EXPECT_TRUE(inOrder(t, {{{"ev", "focus"}, {"obj", "CMDPAGE.CMDBOX.DOITBOX.DOIT"}},
@@ -170,21 +196,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryCase{"Keys", "click MENU\n", "answer \"%FS\"\n", {"Sendkeys.. to Desktop"}, "M", "%FS"},
         EntryCase{"Program", "click EXEC\n", "answer \"calc\"\n", {"Execute.."}, "E", "calc"},
-        EntryCase{"ProgramThenKeys", "click SEND\n", "answer \"write.exe\"\nanswer \"%FP\"\n",
-                  {"Execute..", "Sendkeys.."}, "S", "write.exe]%FP"},
+        EntryCase{"ProgramThenKeys",
+                  "click SEND\n",
+                  "answer \"write.exe\"\nanswer \"%FP\"\n",
+                  {"Execute..", "Sendkeys.."},
+                  "S",
+                  "write.exe]%FP"},
         EntryCase{"Script", "click PLAY\n", "answer \"tidy\"\n", {"Play (script).."}, "P", "tidy"},
         EntryCase{"Cancelled", "click MENU\n", "cancel\n", {"Sendkeys.. to Desktop"}, oldCode, oldCommand},
         EntryCase{"PresetAccepted", "click PLAY\n", "accept\n", {"Play (script).."}, oldCode, oldCommand},
         EntryCase{"PresetTyped", "click EXEC\n", "answer \"Type string here\"\n", {"Execute.."}, oldCode, oldCommand},
         EntryCase{"ProgramCancelledAsksNoKeys", "click SEND\n", "cancel\n", {"Execute.."}, oldCode, oldCommand},
-        EntryCase{"KeysCancelledDropsTheProgram", "click SEND\n", "answer \"write.exe\"\ncancel\n",
-                  {"Execute..", "Sendkeys.."}, oldCode, oldCommand},
+        EntryCase{"KeysCancelledDropsTheProgram",
+                  "click SEND\n",
+                  "answer \"write.exe\"\ncancel\n",
+                  {"Execute..", "Sendkeys.."},
+                  oldCode,
+                  oldCommand},
         EntryCase{"EmptiedCommand", "click EXEC\n", "answer \"\"\n", {"Execute.."}, "E", ""},
-        EntryCase{"EmptiedProgram", "click SEND\n", "answer \"\"\nanswer \"%FO\"\n", {"Execute..", "Sendkeys.."}, "S",
+        EntryCase{"EmptiedProgram",
+                  "click SEND\n",
+                  "answer \"\"\nanswer \"%FO\"\n",
+                  {"Execute..", "Sendkeys.."},
+                  "S",
                   "]%FO"},
-        EntryCase{"EmptiedKeys", "click SEND\n", "answer \"notepad.exe\"\nanswer \"\"\n",
-                  {"Execute..", "Sendkeys.."}, "S", "notepad.exe]"},
-        EntryCase{"LastChoiceCounts", "click MENU\nclick PLAY\nclick EXEC\n", "answer \"calc\"\n", {"Execute.."}, "E",
+        EntryCase{"EmptiedKeys",
+                  "click SEND\n",
+                  "answer \"notepad.exe\"\nanswer \"\"\n",
+                  {"Execute..", "Sendkeys.."},
+                  "S",
+                  "notepad.exe]"},
+        EntryCase{"LastChoiceCounts",
+                  "click MENU\nclick PLAY\nclick EXEC\n",
+                  "answer \"calc\"\n",
+                  {"Execute.."},
+                  "E",
                   "calc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -198,17 +244,18 @@ TEST_F(ScenarioTest, RoadOfProgramming)
     ASSERT_EQ(live.run("rclick ZENTRKEY3 ctrl\nclick SEND\nanswer \"notepad.exe\"\nanswer \"%FO\"\nclick DOIT\n"), 0);
     Transcript all = live.transcript();
     Transcript t = all.since(mark);
-    EXPECT_TRUE(inOrder(t, {
-        {{"ev", "page"}, {"page", "CMDPAGE"}},
-        {{"ev", "focus"}, {"obj", "CMDPAGE.CMDBOX.CMDOPTS.MENU"}},
-        {{"ev", "set"}, {"obj", "CMDPAGE.CMDBOX.CMDOPTS.SEND.TXT"}, {"prop", "Color"}, {"value", green}},
-        {{"ev", "focus"}, {"obj", "CMDPAGE.CMDBOX.DOITBOX.DOIT"}},
-        {{"ev", "set"}, {"obj", "CMDPAGE.CMDBOX.CMDOPTS.SEND"}, {"prop", "value"}, {"value", false}},
-        {{"ev", "page"}, {"page", "BARPAGE"}},
-        {{"ev", "dialog"}, {"title", "Execute.."}, {"preset", "Type string here"}, {"result", "notepad.exe"}},
-        {{"ev", "dialog"}, {"title", "Sendkeys.."}, {"preset", "Type string here"}, {"result", "%FO"}},
-        {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"prop", "Visible"}, {"value", false}},
-    }));
+    EXPECT_TRUE(inOrder(
+        t, {
+               {{"ev", "page"}, {"page", "CMDPAGE"}},
+               {{"ev", "focus"}, {"obj", "CMDPAGE.CMDBOX.CMDOPTS.MENU"}},
+               {{"ev", "set"}, {"obj", "CMDPAGE.CMDBOX.CMDOPTS.SEND.TXT"}, {"prop", "Color"}, {"value", green}},
+               {{"ev", "focus"}, {"obj", "CMDPAGE.CMDBOX.DOITBOX.DOIT"}},
+               {{"ev", "set"}, {"obj", "CMDPAGE.CMDBOX.CMDOPTS.SEND"}, {"prop", "value"}, {"value", false}},
+               {{"ev", "page"}, {"page", "BARPAGE"}},
+               {{"ev", "dialog"}, {"title", "Execute.."}, {"preset", "Type string here"}, {"result", "notepad.exe"}},
+               {{"ev", "dialog"}, {"title", "Sendkeys.."}, {"preset", "Type string here"}, {"result", "%FO"}},
+               {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"prop", "Visible"}, {"value", false}},
+           }));
     for (const char* kind : {"box", "execute", "sendkeys", "play", "browse", "write"})
         EXPECT_TRUE(t.of(kind).empty()) << kind << ":\n" << t.text();
     EXPECT_EQ(t.of("dialog").size(), 2u);

@@ -64,8 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, PageGuard,
 
 TEST_F(Guards, NoKeyMovesBetweenThePages)
 {
-    Transcript bar = step("key ZENTRKEY3 F4 shift\nkey BARPAGE F3 shift\nkey MOVER F4 shift ctrl\nkey BARFORM F3 shift\n"
-                          "key BARPAGE F4\nkey BARPAGE F3\ninspect BARFORM Page\n");
+    Transcript bar = step(
+        "key ZENTRKEY3 F4 shift\nkey BARPAGE F3 shift\nkey MOVER F4 shift ctrl\nkey BARFORM F3 shift\n"
+        "key BARPAGE F4\nkey BARPAGE F3\ninspect BARFORM Page\n");
     ASSERT_EQ(bar.status, 0) << bar.text();
     EXPECT_TRUE(bar.of("page").empty()) << bar.text();
     EXPECT_EQ(bar.inspected(), "BARPAGE");
@@ -137,11 +138,11 @@ TEST_P(Coordinates, EveryPressHidesTheToolAgain)
     toCommandPage();
     Transcript t = step(std::string("rdouble DOIT\n") + c.answer + "\nclick XYWH\ninspect XYWH Visible\n");
     ASSERT_EQ(t.status, 0) << t.text();
-    EXPECT_TRUE(inOrder(t, {{{"ev", "sleep"}, {"ms", 500}},
-                            {{"ev", "set"}, {"obj", "CMDPAGE.XYWH"}, {"prop", "Visible"}, {"value", true}},
-                            {{"ev", "dialog"}, {"title", "Get xywh coords for.."},
-                             {"preset", "type obj name or [Del] for Form"}},
-                            {{"ev", "set"}, {"obj", "CMDPAGE.XYWH"}, {"prop", "Visible"}, {"value", false}}}));
+    EXPECT_TRUE(inOrder(
+        t, {{{"ev", "sleep"}, {"ms", 500}},
+            {{"ev", "set"}, {"obj", "CMDPAGE.XYWH"}, {"prop", "Visible"}, {"value", true}},
+            {{"ev", "dialog"}, {"title", "Get xywh coords for.."}, {"preset", "type obj name or [Del] for Form"}},
+            {{"ev", "set"}, {"obj", "CMDPAGE.XYWH"}, {"prop", "Visible"}, {"value", false}}}));
     auto lists = t.of("list");
     if (c.title) {
         ASSERT_EQ(lists.size(), 1u) << t.text();
@@ -155,6 +156,7 @@ TEST_P(Coordinates, EveryPressHidesTheToolAgain)
     EXPECT_EQ(again.status, 2) << "a second use needs a new reveal";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Answers, Coordinates,
     ::testing::Values(XywhCase{"PresetDeletedGivesTheForm", "answer \"\"", "Form xywh coords in twips",
@@ -167,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       XywhCase{"Cancelled", "cancel", nullptr, nullptr},
                       XywhCase{"PresetAccepted", "accept", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Guards, RevealDoesNotPressDoit)
 {

@@ -18,35 +18,39 @@ protected:
 TEST_F(Info, ResourcesThenOneBoxForFiveDrives)
 {
     // The scripted host fails the scenario if a removable or network drive is read.
-    Transcript t = session("resources 61 42 7\n"
-                           "drive A removable\ndrive C fixed 42170000\ndrive D fixed 1234567890\n"
-                           "drive E remote\ndrive F other\n",
-                           "click INFO\n");
+    Transcript t = session(
+        "resources 61 42 7\n"
+        "drive A removable\ndrive C fixed 42170000\ndrive D fixed 1234567890\n"
+        "drive E remote\ndrive F other\n",
+        "click INFO\n");
     ASSERT_EQ(t.status, 0) << t.text();
     ASSERT_EQ(t.of("box").size(), 2u) << t.text();
     EXPECT_TRUE(inOrder(t, {{{"ev", "box"},
                              {"kind", "info"},
                              {"title", "Memory Resources FREE"},
-                             {"text", "Windows System Memory : 61%\nWindows GDI Memory : 42%\nUser Memory : 7% *\n"
-                                      "* Includes 'virtual' memory in\n    disk swap file if any."}},
+                             {"text",
+                              "Windows System Memory : 61%\nWindows GDI Memory : 42%\nUser Memory : 7% *\n"
+                              "* Includes 'virtual' memory in\n    disk swap file if any."}},
                             {{"ev", "sleep"}, {"ms", nullptr}},
                             {{"ev", "box"},
                              {"kind", "info"},
                              {"title", "Disk Resources FREE"},
-                             {"text", "A: (Removable) Not accessed\n"
-                                      "C: (Fixed)   42.17 MB\n"
-                                      "D: (Fixed) 1,234.57 MB\n"
-                                      "E: (Network) Not accessed\n"
-                                      "F:\n"}},
+                             {"text",
+                              "A: (Removable) Not accessed\n"
+                              "C: (Fixed)   42.17 MB\n"
+                              "D: (Fixed) 1,234.57 MB\n"
+                              "E: (Network) Not accessed\n"
+                              "F:\n"}},
                             {{"ev", "sleep"}, {"ms", nullptr}}}));
     EXPECT_TRUE(t.of("list").empty());
 }
 
 TEST_F(Info, SixDrivesAreListedInADialog)
 {
-    Transcript t = session("drive A removable\ndrive B removable\ndrive C fixed 0\ndrive D fixed 999994999\n"
-                           "drive G remote\ndrive H remote\n",
-                           "click INFO\n");
+    Transcript t = session(
+        "drive A removable\ndrive B removable\ndrive C fixed 0\ndrive D fixed 999994999\n"
+        "drive G remote\ndrive H remote\n",
+        "click INFO\n");
     ASSERT_EQ(t.status, 0) << t.text();
     ASSERT_EQ(t.of("box").size(), 1u) << "only the resources box";
     EXPECT_TRUE(inOrder(t, {{{"ev", "list"},
@@ -103,15 +107,19 @@ TEST_F(Info, HelpPagesReadAsWritten)
     Transcript t = session("", "yes\nyes\nyes\nyes\nrclick INFO\n");
     auto boxes = t.of("box");
     ASSERT_EQ(boxes.size(), 5u) << t.text();
-    EXPECT_EQ(boxes[0]["text"], "Programming ZentroKeys:\nRight-click a button = graphics\n+[Ctrl] = insert command(s)\n"
-                                "+[Shift] = insert message\nContinue?... [Yes] [No]");
-    EXPECT_EQ(boxes[2]["text"], "Click Mover button to Cycle:\n  Below SpeedBar->Cover\n  SpeedBar->Above StatusBar\n"
-                                "  +[Shift]= Reverse Cycle\nContinue?... [Yes] [No]");
-    EXPECT_EQ(boxes[3]["text"], "Tools button = EDIT commands,\n  +[Shift] = CLEAR a setting.\n"
-                                "Minimize button toggles Save.\nTo restore: Click->DblClick icon.\n"
-                                "Continue?... [Yes] [No]");
-    EXPECT_EQ(boxes[4]["text"], "Do NOT close Paradox by programming [Alt][F4] into a ZentroKey!!\n"
-                                "This will cause a CASCADING GENERAL PROTECTION FAULT in all open apps.");
+    EXPECT_EQ(boxes[0]["text"],
+              "Programming ZentroKeys:\nRight-click a button = graphics\n+[Ctrl] = insert command(s)\n"
+              "+[Shift] = insert message\nContinue?... [Yes] [No]");
+    EXPECT_EQ(boxes[2]["text"],
+              "Click Mover button to Cycle:\n  Below SpeedBar->Cover\n  SpeedBar->Above StatusBar\n"
+              "  +[Shift]= Reverse Cycle\nContinue?... [Yes] [No]");
+    EXPECT_EQ(boxes[3]["text"],
+              "Tools button = EDIT commands,\n  +[Shift] = CLEAR a setting.\n"
+              "Minimize button toggles Save.\nTo restore: Click->DblClick icon.\n"
+              "Continue?... [Yes] [No]");
+    EXPECT_EQ(boxes[4]["text"],
+              "Do NOT close Paradox by programming [Alt][F4] into a ZentroKey!!\n"
+              "This will cause a CASCADING GENERAL PROTECTION FAULT in all open apps.");
 }
 
 TEST_F(Info, RightPressReleasedOutsideShowsNoHelp)

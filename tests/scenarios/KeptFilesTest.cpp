@@ -56,8 +56,8 @@ TEST_P(KeptSettings, StartsOnDefaultsAndRefusesEverySaveWithTheReason)
     const auto boxes = t.of("box");
     ASSERT_EQ(boxes.size(), 2u) << t.text();
     EXPECT_EQ(boxes[0]["title"], "Initialization Error(s)") << "the file is there, so it is not missing";
-    EXPECT_TRUE(inOrder(t, {{{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
-                            {{"ev", "box"}, {"title", "Error"}}}))
+    EXPECT_TRUE(inOrder(
+        t, {{{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}}, {{"ev", "box"}, {"title", "Error"}}}))
         << t.text();
     const std::string text = boxes[1]["text"];
     EXPECT_EQ(text.rfind(couldNotWrite, 0), 0u) << text;
@@ -125,14 +125,19 @@ TEST_F(ScenarioTest, ASecondBarOnTheFolderSaysSoAndSavesNothing)
     Transcript second = run(std::string("open\n") + change);
     ASSERT_EQ(second.status, 0) << second.text();
     ASSERT_FALSE(second.lines.empty());
-    EXPECT_EQ(second.lines[0], (Json{{"ev", "box"}, {"kind", "info"}, {"title", "Zentrova"},
-                                     {"text", "Another Zentrova bar has this private folder open.\n"
-                                              "Changes made here will not be saved."}}))
-        << "the box comes before the form opens\n" << second.text();
-    EXPECT_TRUE(inOrder(second, {{{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
-                                 {{"ev", "box"},
-                                  {"title", "Error"},
-                                  {"text", std::string(couldNotWrite) + "Another Zentrova bar has this private folder open."}}}))
+    EXPECT_EQ(second.lines[0], (Json{{"ev", "box"},
+                                     {"kind", "info"},
+                                     {"title", "Zentrova"},
+                                     {"text",
+                                      "Another Zentrova bar has this private folder open.\n"
+                                      "Changes made here will not be saved."}}))
+        << "the box comes before the form opens\n"
+        << second.text();
+    EXPECT_TRUE(inOrder(
+        second, {{{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
+                 {{"ev", "box"},
+                  {"title", "Error"},
+                  {"text", std::string(couldNotWrite) + "Another Zentrova bar has this private folder open."}}}))
         << second.text();
     EXPECT_EQ(read("Zentrova.ini"), old);
 

@@ -49,7 +49,7 @@ struct ViewCase {
     const char* file;  // nullptr: no file
     Json list;         // items of the "Macro List" dialog; null when a box is shown instead
     const char* box;
-    bool reread;       // whether the file was read again
+    bool reread;  // whether the file was read again
 };
 
 class Viewing : public MacroList, public ::testing::WithParamInterface<ViewCase> {};
@@ -68,13 +68,14 @@ TEST_P(Viewing, PlainRightClickShowsTheNumberedList)
         EXPECT_TRUE(t.of("list").empty());
     } else {
         EXPECT_TRUE(t.of("box").empty()) << t.text();
-        EXPECT_TRUE(inOrder(t, {{{"ev", "list"}, {"title", "Macro List"}, {"items", c.list}},
-                                {{"ev", "sleep"}, {"ms", nullptr}}}));
+        EXPECT_TRUE(inOrder(
+            t, {{{"ev", "list"}, {"title", "Macro List"}, {"items", c.list}}, {{"ev", "sleep"}, {"ms", nullptr}}}));
     }
     EXPECT_EQ(hasStatus(t, retrieving), c.reread);
     EXPECT_EQ(t.inspected(1), true) << "viewing changes nothing";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, Viewing,
     ::testing::Values(
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"BlankItemFirst", "blank\nF5 = Print\n", Json::array({"1) blank", "2) F5 = Print"}), nullptr,
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(MacroList, BlankItemFirstIsNeitherLostNorDoubled)
 {
@@ -133,8 +135,7 @@ TEST_F(MacroList, DeletingTheOnlyItemLeavesTheMarkerAndTheFileIsReadAgain)
     EXPECT_EQ(t.inspected(0), Json::array({"blank"}));
     EXPECT_EQ(t.inspected(1), false);
     EXPECT_EQ(t.inspected(2), false);
-    EXPECT_TRUE(inOrder(t, {{{"ev", "status"}, {"text", retrieving}},
-                            {{"ev", "list"}, {"items", {"1) F5 = Print"}}}}));
+    EXPECT_TRUE(inOrder(t, {{{"ev", "status"}, {"text", retrieving}}, {{"ev", "list"}, {"items", {"1) F5 = Print"}}}}));
     EXPECT_EQ(t.inspected(3), Json::array({"F5 = Print"}));
 }
 
@@ -154,10 +155,10 @@ struct EditCase {
     const char* name;
     const char* file;
     std::string answers;
-    Json list;                // maclist afterwards
+    Json list;  // maclist afterwards
     bool changed;
-    const char* status;       // status line, or nullptr
-    const char* box;          // box text, or nullptr
+    const char* status;  // status line, or nullptr
+    const char* box;     // box text, or nullptr
 };
 
 class Editing : public MacroList, public ::testing::WithParamInterface<EditCase> {};
@@ -195,30 +196,51 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"Negative", twoItems, "answer \"-3\"\n", {"F5 = Print", "F6 = Sort"}, false, cancelled, nullptr},
         EditCase{"CancelledNumber", twoItems, "cancel\n", {"F5 = Print", "F6 = Sort"}, false, cancelled, nullptr},
         EditCase{"EmptiedNumber", twoItems, "answer \"\"\n", {"F5 = Print", "F6 = Sort"}, false, cancelled, nullptr},
-        EditCase{"AboveTheSize", twoItems, "answer \"3\"\n", {"F5 = Print", "F6 = Sort"}, false, nullptr,
+        EditCase{"AboveTheSize",
+                 twoItems,
+                 "answer \"3\"\n",
+                 {"F5 = Print", "F6 = Sort"},
+                 false,
+                 nullptr,
                  "Number is out of range. Please enter an integer from 1 to 2"},
-        EditCase{"TextUnchanged", twoItems, "answer \"2\"\naccept\n", {"F5 = Print", "F6 = Sort"}, false, nullptr,
+        EditCase{
+            "TextUnchanged", twoItems, "answer \"2\"\naccept\n", {"F5 = Print", "F6 = Sort"}, false, nullptr, nullptr},
+        EditCase{
+            "TextCancelled", twoItems, "answer \"2\"\ncancel\n", {"F5 = Print", "F6 = Sort"}, false, nullptr, nullptr},
+        EditCase{"Replaced",
+                 twoItems,
+                 "answer \"2\"\nanswer \"F6 = Save\"\n",
+                 {"F5 = Print", "F6 = Save"},
+                 true,
+                 nullptr,
                  nullptr},
-        EditCase{"TextCancelled", twoItems, "answer \"2\"\ncancel\n", {"F5 = Print", "F6 = Sort"}, false, nullptr,
+        EditCase{"DeletedItemsMoveUp",
+                 "F1 = a\nF2 = b\nF3 = c\n",
+                 "answer \"2\"\nanswer \"\"\n",
+                 {"F1 = a", "F3 = c"},
+                 true,
+                 nullptr,
                  nullptr},
-        EditCase{"Replaced", twoItems, "answer \"2\"\nanswer \"F6 = Save\"\n", {"F5 = Print", "F6 = Save"}, true,
-                 nullptr, nullptr},
-        EditCase{"DeletedItemsMoveUp", "F1 = a\nF2 = b\nF3 = c\n", "answer \"2\"\nanswer \"\"\n", {"F1 = a", "F3 = c"},
-                 true, nullptr, nullptr},
         EditCase{"DeletedOnlyItem", "F1 = a\n", "answer \"1\"\nanswer \"\"\n", {"blank"}, true, nullptr, nullptr},
-        EditCase{"TextWithALineBreak", twoItems, "answer \"2\"\nanswer \"F6 = a\\nb\"\n", {"F5 = Print", "F6 = Sort"},
-                 false, nullptr, "An item cannot hold a line break.\nNothing was changed."},
-        EditCase{"MarkerBecomesAnItem", "", "answer \"1\"\nanswer \"F2 = Help\"\n", {"F2 = Help"}, true, nullptr,
-                 nullptr}),
+        EditCase{"TextWithALineBreak",
+                 twoItems,
+                 "answer \"2\"\nanswer \"F6 = a\\nb\"\n",
+                 {"F5 = Print", "F6 = Sort"},
+                 false,
+                 nullptr,
+                 "An item cannot hold a line break.\nNothing was changed."},
+        EditCase{
+            "MarkerBecomesAnItem", "", "answer \"1\"\nanswer \"F2 = Help\"\n", {"F2 = Help"}, true, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MacroList, EditDialogIsPresetToTheItemAndTheViewIsRebuilt)
 {
-    Transcript t = session("", "answer \"1\"\nanswer \"F2 = Help\"\nrclick RECORDER\nrclick RECORDER ctrl\n"
-                               "inspect RECORDER listready\nrclick RECORDER\n");
+    Transcript t = session("",
+                           "answer \"1\"\nanswer \"F2 = Help\"\nrclick RECORDER\nrclick RECORDER ctrl\n"
+                           "inspect RECORDER listready\nrclick RECORDER\n");
     ASSERT_EQ(t.status, 0) << t.text();
-    EXPECT_TRUE(inOrder(t, {{{"ev", "dialog"}, {"title", "Edit or Delete"}, {"preset", "blank"}},
-                            {{"ev", "sleep"}, {"ms", nullptr}}}));
+    EXPECT_TRUE(inOrder(
+        t, {{{"ev", "dialog"}, {"title", "Edit or Delete"}, {"preset", "blank"}}, {{"ev", "sleep"}, {"ms", nullptr}}}));
     EXPECT_EQ(t.inspected(), false);
     EXPECT_EQ(t.of("list").at(0)["items"], Json::array({"1) F2 = Help"}));
 }
@@ -255,10 +277,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AddCase{"ToEmptyList", "", "answer \"F9\"\nanswer \"Go\"\n", {"F9 = Go"}, true},
         AddCase{"ToMissingList", nullptr, "answer \"F9\"\nanswer \"Go\"\n", {"F9 = Go"}, true},
-        AddCase{"ToFilledList", twoItems, "answer \"F9\"\nanswer \"Go\"\n", {"F5 = Print", "F6 = Sort", "F9 = Go"}, true},
+        AddCase{
+            "ToFilledList", twoItems, "answer \"F9\"\nanswer \"Go\"\n", {"F5 = Print", "F6 = Sort", "F9 = Go"}, true},
         AddCase{"OverAnEmptyFirstLine", "\nF7 = Go\n", "answer \"F9\"\nanswer \"x\"\n", {"F9 = x", "F7 = Go"}, true},
-        AddCase{"AfterABlankItem", "blank\nF5 = Print\n", "answer \"F9\"\nanswer \"x\"\n",
-                {"blank", "F5 = Print", "F9 = x"}, true},
+        AddCase{"AfterABlankItem",
+                "blank\nF5 = Print\n",
+                "answer \"F9\"\nanswer \"x\"\n",
+                {"blank", "F5 = Print", "F9 = x"},
+                true},
         AddCase{"DescriptionLeftAtItsPreset", "", "answer \"F9\"\naccept\n", {"F9 = type description here"}, true},
         AddCase{"DescriptionCancelled", "", "answer \"F9\"\ncancel\n", {"F9 = type description here"}, true},
         AddCase{"KeyLeftAtItsPreset", twoItems, "accept\n", {"F5 = Print", "F6 = Sort"}, false},
@@ -269,8 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MacroList, LineBreakInAKeyOrDescriptionAddsNothing)
 {
     for (const char* answers : {"answer \"F9\\nF10\"\n", "answer \"F9\"\nanswer \"Go\\r\"\n"}) {
-        Transcript t = session(twoItems, std::string(answers) + "rclick RECORDER shift\ninspect BARPAGE maclist\n"
-                                                                "inspect BARPAGE macsaved\n");
+        Transcript t = session(twoItems, std::string(answers) +
+                                             "rclick RECORDER shift\ninspect BARPAGE maclist\n"
+                                             "inspect BARPAGE macsaved\n");
         ASSERT_EQ(t.status, 0) << answers << t.text();
         ASSERT_EQ(t.of("box").size(), 1u) << answers;
         EXPECT_EQ(t.of("box")[0]["text"], "An item cannot hold a line break.\nNothing was changed.");
@@ -281,9 +308,10 @@ TEST_F(MacroList, LineBreakInAKeyOrDescriptionAddsNothing)
 
 TEST_F(MacroList, FirstItemOfAnEmptyListIsShownAsItemOneAndSavedAsOneLine)
 {
-    Transcript t = session("", "answer \"F9\"\nanswer \"Go\"\nrclick RECORDER shift\nrclick RECORDER\n"
-                               "answer \"F8\"\nanswer \"Stop\"\nrclick RECORDER shift\nrclick RECORDER\n"
-                               "click MINIMBTN\n");
+    Transcript t = session("",
+                           "answer \"F9\"\nanswer \"Go\"\nrclick RECORDER shift\nrclick RECORDER\n"
+                           "answer \"F8\"\nanswer \"Stop\"\nrclick RECORDER shift\nrclick RECORDER\n"
+                           "click MINIMBTN\n");
     ASSERT_EQ(t.status, 0) << t.text();
     auto lists = t.of("list");
     ASSERT_EQ(lists.size(), 2u);

@@ -75,6 +75,7 @@ TEST_P(TypedTop, RightClickSetsTheTopAsTyped)
     EXPECT_EQ(t.inspected(), 880) << "a typed top is not a bar position";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Answers, TypedTop,
                          ::testing::Values(TypedCase{"Typed", "answer \"2000\"", 2000},
                                            TypedCase{"Negative", "answer \"-300\"", -300},
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, TypedTop,
                                            TypedCase{"Cancelled", "cancel", 880},
                                            TypedCase{"Accepted", "accept", 880}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Mover, AfterATypedTopClicksGoOnFromTheLastBarPosition)
 {

@@ -28,14 +28,15 @@ TEST_F(Pictures, ChosenPictureReplacesTheNumberAndIsSaved)
     ASSERT_EQ(live.run("open\nbrowse \"pic.bmp\"\nrclick ZENTRKEY5\n" + inspects), 0);
     Transcript t = live.transcript();
     const std::string path = priv + "/pic.bmp";
-    EXPECT_TRUE(inOrder(t, {
-        {{"ev", "status"}, {"text", "Select a graphic image for your command button"}},
-        {{"ev", "browse"}, {"alias", "PRIV"}, {"file", "pic.bmp"}},
-        {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.USERPIC"}, {"prop", "Visible"}, {"value", true}},
-        {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.USERPIC"}, {"prop", "value"}, {"value", path}},
-        {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.NUMBER"}, {"prop", "Visible"}, {"value", false}},
-        {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"prop", "Visible"}, {"value", false}},
-    }));
+    EXPECT_TRUE(
+        inOrder(t, {
+                       {{"ev", "status"}, {"text", "Select a graphic image for your command button"}},
+                       {{"ev", "browse"}, {"alias", "PRIV"}, {"file", "pic.bmp"}},
+                       {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.USERPIC"}, {"prop", "Visible"}, {"value", true}},
+                       {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.USERPIC"}, {"prop", "value"}, {"value", path}},
+                       {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.NUMBER"}, {"prop", "Visible"}, {"value", false}},
+                       {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"prop", "Visible"}, {"value", false}},
+                   }));
     EXPECT_TRUE(t.of("box").empty() && t.of("dialog").empty()) << t.text();
     EXPECT_EQ(t.inspected(0), true);
     EXPECT_EQ(t.inspected(1), path);
@@ -65,14 +66,13 @@ TEST_F(Pictures, SecondPictureFromAnotherFolderReplacesTheFirst)
 
 TEST_F(Pictures, UnreadableFileGetsThePathDialogAndTheCorrectedPathIsStored)
 {
-    Transcript t = run("open\nbrowse \"missing.bmp\"\nanswer \"" + priv + "/pics/other.bmp\"\nrclick ZENTRKEY5\n" +
-                       inspects);
+    Transcript t =
+        run("open\nbrowse \"missing.bmp\"\nanswer \"" + priv + "/pics/other.bmp\"\nrclick ZENTRKEY5\n" + inspects);
     ASSERT_EQ(t.status, 0) << t.text();
-    EXPECT_TRUE(inOrder(t, {{{"ev", "dialog"},
-                             {"title", "Enter full path to file:"},
-                             {"preset", priv + "/missing.bmp"}},
-                            {{"ev", "sleep"}, {"ms", nullptr}},
-                            {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.USERPIC"}, {"prop", "value"}}}));
+    EXPECT_TRUE(
+        inOrder(t, {{{"ev", "dialog"}, {"title", "Enter full path to file:"}, {"preset", priv + "/missing.bmp"}},
+                    {{"ev", "sleep"}, {"ms", nullptr}},
+                    {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY5.USERPIC"}, {"prop", "value"}}}));
     EXPECT_TRUE(t.of("box").empty()) << t.text();
     EXPECT_EQ(t.inspected(1), priv + "/pics/other.bmp");
     EXPECT_EQ(t.inspected(3)[4], priv + "/pics/other.bmp");
@@ -179,14 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, Messages,
     ::testing::Values(
         MessageCase{"NeverSetAndCancelled", nullptr, "cancel", "Type your message string", nullptr, false, {}},
-        MessageCase{"NeverSetAndThePromptTyped", nullptr, "answer \"Type your message string\"",
-                    "Type your message string", nullptr, false, {}},
-        MessageCase{"EmptyMessageStartsEmpty", "ZENTRKEY3|N||||", "answer \"Hello\"", "", "Hello", true,
-                    {{{"text", "Hello"}}}},
-        MessageCase{"AcceptedUnchanged", "ZENTRKEY3|N|||Open a file|", "accept", "Open a file", "Open a file", false,
+        MessageCase{"NeverSetAndThePromptTyped",
+                    nullptr,
+                    "answer \"Type your message string\"",
+                    "Type your message string",
+                    nullptr,
+                    false,
+                    {}},
+        MessageCase{
+            "EmptyMessageStartsEmpty", "ZENTRKEY3|N||||", "answer \"Hello\"", "", "Hello", true, {{{"text", "Hello"}}}},
+        MessageCase{"AcceptedUnchanged",
+                    "ZENTRKEY3|N|||Open a file|",
+                    "accept",
+                    "Open a file",
+                    "Open a file",
+                    false,
                     {{{"text", "Open a file"}}}},
-        MessageCase{"Emptied", "ZENTRKEY3|N|||Open a file|", "answer \"\"", "Open a file", "", true,
-                    {{{"text", ""}}}}),
+        MessageCase{"Emptied", "ZENTRKEY3|N|||Open a file|", "answer \"\"", "Open a file", "", true, {{{"text", ""}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

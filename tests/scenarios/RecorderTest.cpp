@@ -83,8 +83,9 @@ TEST_F(Recorder, EditingTheStringsAsksForBothInOrder)
 
 TEST_F(Recorder, StringsTheRecorderLineCannotCarryAreRefused)
 {
-    Transcript t = run("open\nanswer \"rec2.exe|x\"\nanswer \"%FO\\n~\"\nrclick RECORDER shift ctrl\n"
-                       "inspect RECORDER execrec\ninspect RECORDER reckeys\n");
+    Transcript t =
+        run("open\nanswer \"rec2.exe|x\"\nanswer \"%FO\\n~\"\nrclick RECORDER shift ctrl\n"
+            "inspect RECORDER execrec\ninspect RECORDER reckeys\n");
     ASSERT_EQ(t.status, 0) << t.text();
     ASSERT_EQ(t.of("box").size(), 2u) << t.text();
     EXPECT_EQ(t.of("box")[0]["title"], "Error");

@@ -60,7 +60,8 @@ TEST_P(Pressing, FirstPressWritesWhatIsUnsavedAndTheNextMinimizes)
     Transcript before = step("inspect MINCHAR Visible\n");
     EXPECT_EQ(before.inspected(), !unsaved);
 
-    Transcript first = step("click MINIMBTN\ninspect BARPAGE btnsaved\ninspect BARPAGE macsaved\ninspect MINCHAR Visible\n");
+    Transcript first =
+        step("click MINIMBTN\ninspect BARPAGE btnsaved\ninspect BARPAGE macsaved\ninspect MINCHAR Visible\n");
     ASSERT_EQ(first.status, 0) << first.text();
     EXPECT_TRUE(inOrder(first, {{{"ev", "sleep"}, {"ms", 100}}}));
     EXPECT_EQ(writes(first), c.written);
@@ -118,8 +119,9 @@ TEST_F(Saving, MinimizeThenRestoreComesBackToTheBarPageWithMincharShown)
 TEST_F(Saving, FailedSaveNeverMinimizesAndEachPressTriesAgain)
 {
     change(true, false);
-    Transcript failed = step("fail-write :PRIV:Zentrova.ini\nclick MINIMBTN\nclick MINIMBTN\n"
-                             "inspect BARPAGE btnsaved\ninspect MINCHAR Visible\n");
+    Transcript failed = step(
+        "fail-write :PRIV:Zentrova.ini\nclick MINIMBTN\nclick MINIMBTN\n"
+        "inspect BARPAGE btnsaved\ninspect MINCHAR Visible\n");
     ASSERT_EQ(failed.status, 0) << failed.text();
     EXPECT_EQ(writes(failed), (std::vector<std::string>{std::string(ini) + " failed", std::string(ini) + " failed"}));
     EXPECT_EQ(failed.of("box").size(), 2u);
@@ -139,8 +141,9 @@ TEST_F(Saving, FailedSaveNeverMinimizesAndEachPressTriesAgain)
 TEST_F(Saving, OneFailedFileOfTwoKeepsTheIndicatorOnTheDisk)
 {
     change(true, true);
-    Transcript t = step("fail-write :PRIV:Zentrova.ini\nclick MINIMBTN\n"
-                        "inspect BARPAGE btnsaved\ninspect BARPAGE macsaved\ninspect MINCHAR Visible\n");
+    Transcript t = step(
+        "fail-write :PRIV:Zentrova.ini\nclick MINIMBTN\n"
+        "inspect BARPAGE btnsaved\ninspect BARPAGE macsaved\ninspect MINCHAR Visible\n");
     ASSERT_EQ(t.status, 0) << t.text();
     EXPECT_EQ(writes(t), (std::vector<std::string>{std::string(ini) + " failed", mac}));
     EXPECT_EQ(t.inspected(0), false);
@@ -171,30 +174,30 @@ TEST_P(Closing, EveryCloseWritesWhatIsUnsavedWithoutAsking)
     ASSERT_EQ(t.status, 0) << t.text();
     EXPECT_EQ(writes(t), c.written);
     EXPECT_TRUE(t.of("box").empty() && t.of("dialog").empty()) << t.text();
-    EXPECT_TRUE(inOrder(t, {{{"ev", "set"}, {"obj", "BARPAGE.SAVECLOSE"}, {"value", "SourceCopy"}}, {{"ev", "closed"}}}));
+    EXPECT_TRUE(
+        inOrder(t, {{{"ev", "set"}, {"obj", "BARPAGE.SAVECLOSE"}, {"value", "SourceCopy"}}, {{"ev", "closed"}}}));
     if (c.buttons) {
         EXPECT_NE(read("Zentrova.ini").find("ZENTRKEY3|M|%FO|||"), std::string::npos);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, Closing,
-    ::testing::Values(CloseCase{"NothingByTheButton", false, false, "click SAVECLOSE\n", {}},
-                      CloseCase{"NothingByTheWindow", false, false, "close\n", {}},
-                      CloseCase{"BothByTheButton", true, true, "click SAVECLOSE\n", {ini, mac}},
-                      CloseCase{"BothByTheWindow", true, true, "close\n", {ini, mac}},
-                      CloseCase{"OnlyMacroList", false, true, "close\n", {mac}},
-                      CloseCase{"OnlyButtons", true, false, "click SAVECLOSE\n", {ini}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, Closing,
+                         ::testing::Values(CloseCase{"NothingByTheButton", false, false, "click SAVECLOSE\n", {}},
+                                           CloseCase{"NothingByTheWindow", false, false, "close\n", {}},
+                                           CloseCase{"BothByTheButton", true, true, "click SAVECLOSE\n", {ini, mac}},
+                                           CloseCase{"BothByTheWindow", true, true, "close\n", {ini, mac}},
+                                           CloseCase{"OnlyMacroList", false, true, "close\n", {mac}},
+                                           CloseCase{"OnlyButtons", true, false, "click SAVECLOSE\n", {ini}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, CloseButtonLooksPressedThenCloses)
 {
     Transcript t = step("click SAVECLOSE\n");
-    EXPECT_TRUE(inOrder(t, {{{"ev", "set"}, {"obj", "BARPAGE.SAVECLOSE"}, {"prop", "RasterOperation"},
-                             {"value", "NotSourceCopy"}},
-                            {{"ev", "sleep"}, {"ms", 100}},
-                            {{"ev", "set"}, {"obj", "BARPAGE.SAVECLOSE"}, {"value", "SourceCopy"}},
-                            {{"ev", "closed"}}}));
+    EXPECT_TRUE(inOrder(
+        t, {{{"ev", "set"}, {"obj", "BARPAGE.SAVECLOSE"}, {"prop", "RasterOperation"}, {"value", "NotSourceCopy"}},
+            {{"ev", "sleep"}, {"ms", 100}},
+            {{"ev", "set"}, {"obj", "BARPAGE.SAVECLOSE"}, {"value", "SourceCopy"}},
+            {{"ev", "closed"}}}));
 }
 
 TEST_F(Saving, CloseWithAFailedSaveSaysSoOnceAndCloses)
@@ -203,7 +206,8 @@ TEST_F(Saving, CloseWithAFailedSaveSaysSoOnceAndCloses)
     Transcript t = step("fail-write :PRIV:Zentrova.ini\nclick SAVECLOSE\n");
     ASSERT_EQ(t.status, 0) << t.text();
     ASSERT_EQ(t.of("box").size(), 1u) << t.text();
-    EXPECT_TRUE(inOrder(t, {{{"ev", "write"}, {"ok", false}}, {{"ev", "box"}, {"title", "Error"}}, {{"ev", "closed"}}}));
+    EXPECT_TRUE(
+        inOrder(t, {{{"ev", "write"}, {"ok", false}}, {{"ev", "box"}, {"title", "Error"}}, {{"ev", "closed"}}}));
     EXPECT_EQ(read("Zentrova.ini"), settingsFile());
 }
 

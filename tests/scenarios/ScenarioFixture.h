@@ -183,10 +183,10 @@ inline std::string settingsFile(const std::map<int, std::string>& records = {},
 inline std::string tinyBmp()
 {
     const unsigned char bytes[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-        0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
-        0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0,  // two rows, padded to 8 bytes
+        'B', 'M', 70,  0, 0,    0,    0, 0, 0,    0,    54, 0, 0,   0,  // file header
+        40,  0,   0,   0, 2,    0,    0, 0, 2,    0,    0,  0, 1,   0,   24,  0, 0, 0, 0, 0,
+        16,  0,   0,   0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0, 0,   0,   0,   0, 0, 0, 0, 0,  // info header
+        0,   0,   255, 0, 255,  0,    0, 0, 255,  0,    0,  0, 255, 255, 255, 0,  // two rows, padded to 8 bytes
     };
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }

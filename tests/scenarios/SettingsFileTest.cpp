@@ -51,26 +51,43 @@ std::vector<ReaderCase> readerCases()
 {
     const std::string three = "ZENTRKEY3|S|notepad.exe]%FO||Open a file in Notepad|";
     return {
-        {"AllRecordsApply", settingsFile({{3, three}, {7, "ZENTRKEY7|e|odd|||"}}), false,
+        {"AllRecordsApply",
+         settingsFile({{3, three}, {7, "ZENTRKEY7|e|odd|||"}}),
+         false,
          {{"cmdcode", codes({{3, "S"}, {7, "e"}})}}},
-        {"MissingMiddleLineShiftsTheRest", withoutLine(settingsFile({{3, three}, {9, "ZENTRKEY9|M|x|||"}}), 6), true,
+        {"MissingMiddleLineShiftsTheRest",
+         withoutLine(settingsFile({{3, three}, {9, "ZENTRKEY9|M|x|||"}}), 6),
+         true,
          {{"cmdcode", codes({{3, "S"}})}}},
         {"RecordsOutOfOrder",
-         settingsFile({{2, "ZENTRKEY3|M|three|||"}, {3, "ZENTRKEY2|M|two|||"}, {4, "ZENTRKEY4|M|four|||"}}), true,
+         settingsFile({{2, "ZENTRKEY3|M|three|||"}, {3, "ZENTRKEY2|M|two|||"}, {4, "ZENTRKEY4|M|four|||"}}),
+         true,
          {{"cmdcode", codes({{4, "M"}})}}},
-        {"OneSeparatorTooMany", settingsFile({{5, "ZENTRKEY5|M|a|b||msg|"}, {6, "ZENTRKEY6|M|six||hi|"}}), true,
+        {"OneSeparatorTooMany",
+         settingsFile({{5, "ZENTRKEY5|M|a|b||msg|"}, {6, "ZENTRKEY6|M|six||hi|"}}),
+         true,
          {{"cmdcode", codes({{6, "M"}})}}},
         {"BlankAfterTheLastSeparator", settingsFile({{5, "ZENTRKEY5|M|a|||x| "}}), true, {{"cmdcode", codes({})}}},
         {"NameInAnotherCase", settingsFile({{5, "zentrkey5|M|a|||"}}), true, {{"cmdcode", codes({})}}},
-        {"ExtraLinesAfterTheRecorderLine", settingsFile({}, "RECORDER|rec.exe|~\nanything\nmore"), false,
+        {"ExtraLinesAfterTheRecorderLine",
+         settingsFile({}, "RECORDER|rec.exe|~\nanything\nmore"),
+         false,
          {{"cmdcode", codes({})}, {"RECORDER.execrec", "rec.exe"}}},
-        {"WindowsLineEnds", crlf(settingsFile({{3, three}}) + "\n"), false,
+        {"WindowsLineEnds",
+         crlf(settingsFile({{3, three}}) + "\n"),
+         false,
          {{"cmdcode", codes({{3, "S"}})}, {"RECORDER.reckeys", "%FO^{DELETE}PDOXWIN.REC~"}}},
-        {"EmptyRecorderKeys", settingsFile({}, "RECORDER|rec.exe|"), false,
+        {"EmptyRecorderKeys",
+         settingsFile({}, "RECORDER|rec.exe|"),
+         false,
          {{"RECORDER.execrec", "rec.exe"}, {"RECORDER.reckeys", ""}, {"settings", Json::array()}}},
-        {"EditedRecorderStringsComeBack", settingsFile({}, "RECORDER|myrec.exe -x|%FO~"), false,
+        {"EditedRecorderStringsComeBack",
+         settingsFile({}, "RECORDER|myrec.exe -x|%FO~"),
+         false,
          {{"RECORDER.execrec", "myrec.exe -x"}, {"RECORDER.reckeys", "%FO~"}}},
-        {"NoRecorderLine", withoutLine(settingsFile({{16, "ZENTRKEY16|P|tidy|||"}}), 17), true,
+        {"NoRecorderLine",
+         withoutLine(settingsFile({{16, "ZENTRKEY16|P|tidy|||"}}), 17),
+         true,
          {{"cmdcode", codes({{16, "P"}})},
           {"settings", Json::array({"ZENTRKEY16", "P", "tidy", "", ""})},
           {"RECORDER.execrec", "Recorder.exe"}}},
@@ -112,10 +129,10 @@ TEST_F(ScenarioTest, PictureRecordsShowThePictureOrKeepTheLayout)
     put("Zentrova.ini", settingsFile({{6, "ZENTRKEY6|M|abc|" + priv + "/pic.bmp|Six|"},
                                       {7, "ZENTRKEY7|E|calc|" + priv + "/broken.bmp|Seven|"}}));
     put("Mcrolist.txt", "");
-    Transcript t = run(
-        "open\ninspect ZENTRKEY6.USERPIC value\ninspect ZENTRKEY6.NUMBER Visible\n"
-        "inspect ZENTRKEY7.USERPIC Visible\ninspect ZENTRKEY7.NUMBER Visible\n"
-        "inspect BARPAGE bttnpic\ninspect BARPAGE bttnmsg\n");
+    Transcript t =
+        run("open\ninspect ZENTRKEY6.USERPIC value\ninspect ZENTRKEY6.NUMBER Visible\n"
+            "inspect ZENTRKEY7.USERPIC Visible\ninspect ZENTRKEY7.NUMBER Visible\n"
+            "inspect BARPAGE bttnpic\ninspect BARPAGE bttnmsg\n");
     ASSERT_EQ(t.status, 0) << t.text();
     ASSERT_EQ(t.of("box").size(), 1u) << "the unreadable picture is reported";
     EXPECT_EQ(t.inspected(0), priv + "/pic.bmp");
@@ -214,9 +231,9 @@ TEST_F(Writers, ProgrammedButtonAndEditedRecorderStringsRoundTrip)
     ASSERT_EQ(live->run("close\n"), 0);
 
     put("Mcrolist.txt", "x\n");
-    Transcript t = run(
-        "open\ninspect BARPAGE bttncmd\ninspect RECORDER execrec\ninspect RECORDER reckeys\n"
-        "inspect ZENTRKEY3.USERPIC Visible\n");
+    Transcript t =
+        run("open\ninspect BARPAGE bttncmd\ninspect RECORDER execrec\ninspect RECORDER reckeys\n"
+            "inspect ZENTRKEY3.USERPIC Visible\n");
     EXPECT_TRUE(t.of("box").empty()) << t.text();
     EXPECT_EQ(t.inspected(0)[2], "notepad.exe]%FO");
     EXPECT_EQ(t.inspected(1), "rec.exe");
@@ -258,14 +275,16 @@ TEST_F(Writers, FailedWriteKeepsTheOldFileAndTheChangeUnsaved)
 
     Transcript t = live->transcript();
     EXPECT_TRUE(inOrder(t, {
-        {{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
-        {{"ev", "box"}, {"title", "Error"},
-         {"text", "Could not write to :PRIV:Zentrova.ini.\nYour changes have not been saved.\n\n"
-                  "write: Input/output error"}},
-        {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"value", false}},
-        {{"ev", "write"}, {"file", ":PRIV:Mcrolist.txt"}, {"ok", false}},
-        {{"ev", "box"}, {"title", "Error"}},
-    }));
+                               {{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
+                               {{"ev", "box"},
+                                {"title", "Error"},
+                                {"text",
+                                 "Could not write to :PRIV:Zentrova.ini.\nYour changes have not been saved.\n\n"
+                                 "write: Input/output error"}},
+                               {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"value", false}},
+                               {{"ev", "write"}, {"file", ":PRIV:Mcrolist.txt"}, {"ok", false}},
+                               {{"ev", "box"}, {"title", "Error"}},
+                           }));
 
     ASSERT_EQ(live->run("fix-write :PRIV:Zentrova.ini\n"), 0);
     EXPECT_TRUE(b.saveClose.saveSettings());

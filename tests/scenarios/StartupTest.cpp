@@ -13,19 +13,20 @@ TEST_F(ScenarioTest, FirstStartShowsOneBoxAndPlacesTheBarBelowTheSpeedBar)
     Transcript t = run("open\ninspect BARPAGE maclist\ninspect BARPAGE cmdcode\n");
     ASSERT_EQ(t.status, 0) << t.text();
     ASSERT_EQ(t.of("box").size(), 1u);
-    EXPECT_TRUE(inOrder(t, {
-        {{"ev", "box"},
-         {"kind", "info"},
-         {"title", initError},
-         {"text", "Zentrova.ini not found in private directory. Zentrova will open with default settings."}},
-        {{"ev", "sleep"}, {"ms", nullptr}},
-        {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY1.NUMBER"}, {"prop", "Visible"}, {"value", true}},
-        {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY4.USERPIC"}, {"prop", "Visible"}, {"value", false}},
-        {{"ev", "status"}, {"text", ""}},
-        {{"ev", "position"}, {"x", 0}, {"y", 1584}, {"w", 15360}, {"h", 450}},
-        {{"ev", "removeMenu"}},
-        {{"ev", "page"}, {"page", "BARPAGE"}},
-    }));
+    EXPECT_TRUE(inOrder(
+        t, {
+               {{"ev", "box"},
+                {"kind", "info"},
+                {"title", initError},
+                {"text", "Zentrova.ini not found in private directory. Zentrova will open with default settings."}},
+               {{"ev", "sleep"}, {"ms", nullptr}},
+               {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY1.NUMBER"}, {"prop", "Visible"}, {"value", true}},
+               {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY4.USERPIC"}, {"prop", "Visible"}, {"value", false}},
+               {{"ev", "status"}, {"text", ""}},
+               {{"ev", "position"}, {"x", 0}, {"y", 1584}, {"w", 15360}, {"h", 450}},
+               {{"ev", "removeMenu"}},
+               {{"ev", "page"}, {"page", "BARPAGE"}},
+           }));
     EXPECT_EQ(t.inspected(0), Json::array({"blank"}));
     EXPECT_EQ(t.inspected(1), Json(std::vector<std::string>(16, "N")));
     EXPECT_FALSE(exists("Zentrova.ini")) << "a first start writes nothing";
@@ -116,6 +117,7 @@ TEST_P(ScreenHeights, PositionsScaleWithTheScreenHeight)
     EXPECT_EQ(t.inspected(3), c.ny);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenHeights,
                          ::testing::Values(ScreenCase{480, 990, 550, 6424}, ScreenCase{600, 1238, 688, 8030},
                                            ScreenCase{768, 1584, 880, 10278}, ScreenCase{1024, 2112, 1173, 13705},
@@ -123,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenHeights,
                                            ScreenCase{2449, 5051, 2806, 32767},
                                            ScreenCase{20000, 32767, 22917, 32767}),
                          [](const auto& info) { return "H" + std::to_string(info.param.height); });
+// clang-format on
 
 TEST_F(ScenarioTest, ReopenedBarStartsBelowTheSpeedBarAgain)
 {

@@ -115,29 +115,80 @@ TEST_P(Edit, EditsInThePresentKindAndAlwaysMarksTheSettingsUnsaved)
     EXPECT_EQ(t.inspected(7), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, Edit,
-    ::testing::Values(
-        EditCase{"KeysCancelledStillMarksUnsaved", "ZENTRKEY3|M|%FO||Menu|", "cancel\n",
-                 {{"sendKeys.. to Desktop", "%FO"}}, "M", "%FO", "Menu", nullptr},
-        EditCase{"KeysEdited", "ZENTRKEY3|M|%FO||Menu|", "answer \"%FS\"\n", {{"sendKeys.. to Desktop", "%FO"}}, "M",
-                 "%FS", "Menu", nullptr},
-        EditCase{"ProgramEmptiedTakesTheMessageNotThePicture", "ZENTRKEY3|E|calc|~/pic.bmp|Calculator|",
-                 "answer \"\"\n", {{"Execute..", "calc"}}, "N", "", "", nullptr},
-        EditCase{"Script", "ZENTRKEY3|P|tidy||Tidy|", "answer \"tidy2\"\n", {{"Play (script)..", "tidy"}}, "P",
-                 "tidy2", "Tidy", nullptr},
-        EditCase{"TwoSeparatorsDropWhatFollowsTheSecond", "ZENTRKEY3|S|notepad.exe]%FO]~||Pad|",
-                 "cancel\naccept\n", {{"Execute..", "notepad.exe"}, {"Sendkeys..", "%FO"}}, "S", "notepad.exe]%FO",
-                 "Pad", nullptr},
-        EditCase{"EndingInSeparatorGivesEmptyKeys", "ZENTRKEY3|S|notepad.exe]||Pad|", "accept\nanswer \"%FO\"\n",
-                 {{"Execute..", "notepad.exe"}, {"Sendkeys..", ""}}, "S", "notepad.exe]%FO", "Pad", nullptr},
-        EditCase{"NoSeparatorGivesEmptyKeys", "ZENTRKEY3|S|notepad.exe||Pad|", "accept\naccept\n",
-                 {{"Execute..", "notepad.exe"}, {"Sendkeys..", ""}}, "S", "notepad.exe]", "Pad", nullptr},
-        EditCase{"ProgramEmptiedClearsTheWholeCommand", "ZENTRKEY3|S|notepad.exe]%FO|~/pic.bmp|Pad|",
-                 "answer \"\"\n", {{"Execute..", "notepad.exe"}}, "N", "", "", nullptr},
-        EditCase{"NoCommandButAMessage", "ZENTRKEY3|N|||Reminder|", "", {}, "N", "", "",
-                 "This button has no commands attached to it"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, Edit,
+                         ::testing::Values(EditCase{"KeysCancelledStillMarksUnsaved",
+                                                    "ZENTRKEY3|M|%FO||Menu|",
+                                                    "cancel\n",
+                                                    {{"sendKeys.. to Desktop", "%FO"}},
+                                                    "M",
+                                                    "%FO",
+                                                    "Menu",
+                                                    nullptr},
+                                           EditCase{"KeysEdited",
+                                                    "ZENTRKEY3|M|%FO||Menu|",
+                                                    "answer \"%FS\"\n",
+                                                    {{"sendKeys.. to Desktop", "%FO"}},
+                                                    "M",
+                                                    "%FS",
+                                                    "Menu",
+                                                    nullptr},
+                                           EditCase{"ProgramEmptiedTakesTheMessageNotThePicture",
+                                                    "ZENTRKEY3|E|calc|~/pic.bmp|Calculator|",
+                                                    "answer \"\"\n",
+                                                    {{"Execute..", "calc"}},
+                                                    "N",
+                                                    "",
+                                                    "",
+                                                    nullptr},
+                                           EditCase{"Script",
+                                                    "ZENTRKEY3|P|tidy||Tidy|",
+                                                    "answer \"tidy2\"\n",
+                                                    {{"Play (script)..", "tidy"}},
+                                                    "P",
+                                                    "tidy2",
+                                                    "Tidy",
+                                                    nullptr},
+                                           EditCase{"TwoSeparatorsDropWhatFollowsTheSecond",
+                                                    "ZENTRKEY3|S|notepad.exe]%FO]~||Pad|",
+                                                    "cancel\naccept\n",
+                                                    {{"Execute..", "notepad.exe"}, {"Sendkeys..", "%FO"}},
+                                                    "S",
+                                                    "notepad.exe]%FO",
+                                                    "Pad",
+                                                    nullptr},
+                                           EditCase{"EndingInSeparatorGivesEmptyKeys",
+                                                    "ZENTRKEY3|S|notepad.exe]||Pad|",
+                                                    "accept\nanswer \"%FO\"\n",
+                                                    {{"Execute..", "notepad.exe"}, {"Sendkeys..", ""}},
+                                                    "S",
+                                                    "notepad.exe]%FO",
+                                                    "Pad",
+                                                    nullptr},
+                                           EditCase{"NoSeparatorGivesEmptyKeys",
+                                                    "ZENTRKEY3|S|notepad.exe||Pad|",
+                                                    "accept\naccept\n",
+                                                    {{"Execute..", "notepad.exe"}, {"Sendkeys..", ""}},
+                                                    "S",
+                                                    "notepad.exe]",
+                                                    "Pad",
+                                                    nullptr},
+                                           EditCase{"ProgramEmptiedClearsTheWholeCommand",
+                                                    "ZENTRKEY3|S|notepad.exe]%FO|~/pic.bmp|Pad|",
+                                                    "answer \"\"\n",
+                                                    {{"Execute..", "notepad.exe"}},
+                                                    "N",
+                                                    "",
+                                                    "",
+                                                    nullptr},
+                                           EditCase{"NoCommandButAMessage",
+                                                    "ZENTRKEY3|N|||Reminder|",
+                                                    "",
+                                                    {},
+                                                    "N",
+                                                    "",
+                                                    "",
+                                                    "This button has no commands attached to it"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- clearing ----------------------------------------------------------------------------
 
@@ -148,9 +199,8 @@ TEST_F(ScenarioTest, ClearingAButtonThatIsAlreadyClear)
     Transcript t = live.transcript();
     auto questions = t.of("box");
     ASSERT_FALSE(questions.empty());
-    EXPECT_TRUE(matches(questions.back(), {{"kind", "question"},
-                                           {"title", "Confirm"},
-                                           {"text", "Clear settings for Button 5:\n\n\n"}}));
+    EXPECT_TRUE(matches(questions.back(),
+                        {{"kind", "question"}, {"title", "Confirm"}, {"text", "Clear settings for Button 5:\n\n\n"}}));
     EXPECT_EQ(t.of("status").back()["text"], "Custom settings for Button 5 have been cleared.");
     EXPECT_FALSE(live.bar().page.btnsaved);
     EXPECT_EQ(live.bar().page.cmdcode[5], "N");
@@ -159,8 +209,9 @@ TEST_F(ScenarioTest, ClearingAButtonThatIsAlreadyClear)
 
 TEST_F(ScenarioTest, ClearingAnsweredNoStillAssignsWhatWasUnassigned)
 {
-    Transcript t = run("open\nanswer \"5\"\nno\nclick TOOLS shift\ninspect BARPAGE bttnmsg\ninspect BARPAGE btnsaved\n"
-                       "cancel\nrclick ZENTRKEY5 shift\n");
+    Transcript t =
+        run("open\nanswer \"5\"\nno\nclick TOOLS shift\ninspect BARPAGE bttnmsg\ninspect BARPAGE btnsaved\n"
+            "cancel\nrclick ZENTRKEY5 shift\n");
     ASSERT_EQ(t.status, 0) << t.text();
     EXPECT_TRUE(inOrder(t, {{{"ev", "box"}, {"kind", "question"}, {"answer", "No"}},
                             {{"ev", "status"}, {"text", "Operation cancelled.  Custom settings retained."}}}));
@@ -179,16 +230,17 @@ TEST_F(ScenarioTest, ClearingAButtonWithAPictureShowsItsNumberAndSavesItEmpty)
     LiveBar live(priv);
     ASSERT_EQ(live.run("open\nanswer \"6\"\nyes\nclick TOOLS shift\n"), 0);
     Transcript t = live.transcript();
-    EXPECT_TRUE(inOrder(t, {
-        {{"ev", "box"},
-         {"kind", "question"},
-         {"text", "Clear settings for Button 6:\nnotepad.exe]%FO\n" + pic + "\nPad"}},
-        {{"ev", "sleep"}, {"ms", nullptr}},
-        {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY6.NUMBER"}, {"prop", "Visible"}, {"value", true}},
-        {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY6.USERPIC"}, {"prop", "Visible"}, {"value", false}},
-        {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"prop", "Visible"}, {"value", false}},
-        {{"ev", "status"}, {"text", "Custom settings for Button 6 have been cleared."}},
-    }));
+    EXPECT_TRUE(
+        inOrder(t, {
+                       {{"ev", "box"},
+                        {"kind", "question"},
+                        {"text", "Clear settings for Button 6:\nnotepad.exe]%FO\n" + pic + "\nPad"}},
+                       {{"ev", "sleep"}, {"ms", nullptr}},
+                       {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY6.NUMBER"}, {"prop", "Visible"}, {"value", true}},
+                       {{"ev", "set"}, {"obj", "BARPAGE.ZENTRKEY6.USERPIC"}, {"prop", "Visible"}, {"value", false}},
+                       {{"ev", "set"}, {"obj", "BARPAGE.MINIMBTN.MINCHAR"}, {"prop", "Visible"}, {"value", false}},
+                       {{"ev", "status"}, {"text", "Custom settings for Button 6 have been cleared."}},
+                   }));
     ASSERT_TRUE(live.bar().saveClose.saveSettings());
     EXPECT_EQ(read("Zentrova.ini"), settingsFile());
 }

@@ -37,7 +37,8 @@ TEST_F(ZentList, WithNoBarOpenOnlyTheStopBox)
         Transcript t = run(scenario);
         ASSERT_EQ(t.status, 0) << t.text();
         ASSERT_EQ(t.of("box").size(), 1u) << scenario << t.text();
-        EXPECT_TRUE(matches(t.of("box")[0], {{"kind", "stop"}, {"title", "Error"}, {"text", "Could not attach to Zentrova"}}));
+        EXPECT_TRUE(
+            matches(t.of("box")[0], {{"kind", "stop"}, {"title", "Error"}, {"text", "Could not attach to Zentrova"}}));
         EXPECT_TRUE(t.of("list").empty());
     }
 }

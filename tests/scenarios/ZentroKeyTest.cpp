@@ -83,25 +83,38 @@ TEST_P(Press, RunsTheCommandHalfASecondAfterThePush)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, Press,
-    ::testing::Values(
-        PressCase{"NotProgrammed", "ZENTRKEY3|N|notepad.exe|||", "",
-                  {{{"ev", "status"}, {"text", "This button not programmed for commands"}}}},
-        PressCase{"Keys", "ZENTRKEY3|M|%FO|||", "", {{{"ev", "sendkeys"}, {"keys", "%FO"}}}},
-        PressCase{"Program", "ZENTRKEY3|E|notepad.exe readme.txt|||", "program notepad.exe\n",
-                  {{{"ev", "execute"}, {"cmd", "notepad.exe readme.txt"}, {"started", true}}}},
-        PressCase{"ProgramThatFailsIsNotReported", "ZENTRKEY3|E|nosuch.exe|||", "",
-                  {{{"ev", "execute"}, {"cmd", "nosuch.exe"}, {"started", false}}}},
-        PressCase{"ProgramThenKeys", "ZENTRKEY3|S|notepad.exe]%FO|||", "program notepad.exe\n",
-                  {{{"ev", "execute"}, {"cmd", "notepad.exe"}, {"started", true}},
-                   {{"ev", "sendkeys"}, {"keys", "%FO"}}}},
-        PressCase{"EmptyKeyPartSendsNothing", "ZENTRKEY3|S|notepad.exe]|||", "program notepad.exe\n",
-                  {{{"ev", "execute"}, {"cmd", "notepad.exe"}, {"started", true}}}},
-        PressCase{"TwoSeparatorsSendOnlyTheMiddle", "ZENTRKEY3|S|notepad.exe]%FO]~|||", "program notepad.exe\n",
-                  {{{"ev", "execute"}, {"cmd", "notepad.exe"}}, {{"ev", "sendkeys"}, {"keys", "%FO"}}}},
-        PressCase{"NoKeysWhenTheProgramDoesNotStart", "ZENTRKEY3|S|nosuch.exe]%FO|||", "",
-                  {{{"ev", "execute"}, {"cmd", "nosuch.exe"}, {"started", false}}}},
-        PressCase{"Script", "ZENTRKEY3|P|tidy|||", "", {{{"ev", "play"}, {"script", "tidy"}}}},
-        PressCase{"UnknownCodeDoesNothing", "ZENTRKEY3|e|notepad.exe|||", "program notepad.exe\n", {}}),
+    ::testing::Values(PressCase{"NotProgrammed",
+                                "ZENTRKEY3|N|notepad.exe|||",
+                                "",
+                                {{{"ev", "status"}, {"text", "This button not programmed for commands"}}}},
+                      PressCase{"Keys", "ZENTRKEY3|M|%FO|||", "", {{{"ev", "sendkeys"}, {"keys", "%FO"}}}},
+                      PressCase{"Program",
+                                "ZENTRKEY3|E|notepad.exe readme.txt|||",
+                                "program notepad.exe\n",
+                                {{{"ev", "execute"}, {"cmd", "notepad.exe readme.txt"}, {"started", true}}}},
+                      PressCase{"ProgramThatFailsIsNotReported",
+                                "ZENTRKEY3|E|nosuch.exe|||",
+                                "",
+                                {{{"ev", "execute"}, {"cmd", "nosuch.exe"}, {"started", false}}}},
+                      PressCase{"ProgramThenKeys",
+                                "ZENTRKEY3|S|notepad.exe]%FO|||",
+                                "program notepad.exe\n",
+                                {{{"ev", "execute"}, {"cmd", "notepad.exe"}, {"started", true}},
+                                 {{"ev", "sendkeys"}, {"keys", "%FO"}}}},
+                      PressCase{"EmptyKeyPartSendsNothing",
+                                "ZENTRKEY3|S|notepad.exe]|||",
+                                "program notepad.exe\n",
+                                {{{"ev", "execute"}, {"cmd", "notepad.exe"}, {"started", true}}}},
+                      PressCase{"TwoSeparatorsSendOnlyTheMiddle",
+                                "ZENTRKEY3|S|notepad.exe]%FO]~|||",
+                                "program notepad.exe\n",
+                                {{{"ev", "execute"}, {"cmd", "notepad.exe"}}, {{"ev", "sendkeys"}, {"keys", "%FO"}}}},
+                      PressCase{"NoKeysWhenTheProgramDoesNotStart",
+                                "ZENTRKEY3|S|nosuch.exe]%FO|||",
+                                "",
+                                {{{"ev", "execute"}, {"cmd", "nosuch.exe"}, {"started", false}}}},
+                      PressCase{"Script", "ZENTRKEY3|P|tidy|||", "", {{{"ev", "play"}, {"script", "tidy"}}}},
+                      PressCase{"UnknownCodeDoesNothing", "ZENTRKEY3|e|notepad.exe|||", "program notepad.exe\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScenarioTest, RoadOfAPress)
@@ -172,8 +185,7 @@ TEST_P(RightClick, InvertsWhileHeldThenHandsTheButtonOn)
     const std::string picture = "BARPAGE." + key + (key == "ZENTRKEY2" ? ".USERPIC" : ".NUMBER");
     std::size_t press = firstOf(t, {{"ev", "set"}, {"obj", picture}, {"value", "SourceInvert"}});
     ASSERT_LT(press, t.lines.size()) << t.text();
-    ASSERT_TRUE(matches(t.lines.at(press + 1), {{"ev", "set"}, {"obj", picture}, {"value", "SourceCopy"}}))
-        << t.text();
+    ASSERT_TRUE(matches(t.lines.at(press + 1), {{"ev", "set"}, {"obj", picture}, {"value", "SourceCopy"}})) << t.text();
     Transcript rest{0, std::vector<Json>(t.lines.begin() + static_cast<std::ptrdiff_t>(press + 2), t.lines.end())};
     EXPECT_TRUE(inOrder(rest, c.expect));
     for (const Json& l : rest.lines)
@@ -190,8 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
     Gestures, RightClick,
     ::testing::Values(
         RightCase{"Plain", "ZENTRKEY5", "", "cancel\n", {pictureBrowser}, {"dialog", "page"}, 0, false, false},
-        RightCase{"PlainOnAStoredPicture", "ZENTRKEY2", "", "cancel\n", {pictureBrowser}, {"dialog", "page"}, 0,
-                  false, false},
+        RightCase{"PlainOnAStoredPicture",
+                  "ZENTRKEY2",
+                  "",
+                  "cancel\n",
+                  {pictureBrowser},
+                  {"dialog", "page"},
+                  0,
+                  false,
+                  false},
         RightCase{"CtrlOpensTheCommandPage",
                   "ZENTRKEY5",
                   "ctrl",
@@ -202,19 +221,26 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   false},
         RightCase{"Shift", "ZENTRKEY5", "shift", "cancel\n", {messageDialog}, {"browse", "page"}, 0, false, true},
-        RightCase{"CtrlShiftIsShift", "ZENTRKEY5", "ctrl shift", "cancel\n", {messageDialog}, {"browse", "page"}, 0,
-                  false, true},
-        RightCase{"ReleasedOutside", "ZENTRKEY5", "outside", "", {}, {"browse", "dialog", "page", "status"}, 0, false,
-                  false},
-        RightCase{"CtrlReleasedOutside", "ZENTRKEY5", "ctrl outside", "", {}, {"browse", "dialog", "page"}, 0, true,
-                  false}),
+        RightCase{"CtrlShiftIsShift",
+                  "ZENTRKEY5",
+                  "ctrl shift",
+                  "cancel\n",
+                  {messageDialog},
+                  {"browse", "page"},
+                  0,
+                  false,
+                  true},
+        RightCase{
+            "ReleasedOutside", "ZENTRKEY5", "outside", "", {}, {"browse", "dialog", "page", "status"}, 0, false, false},
+        RightCase{
+            "CtrlReleasedOutside", "ZENTRKEY5", "ctrl outside", "", {}, {"browse", "dialog", "page"}, 0, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- texts the settings file cannot hold -------------------------------------------------
 
 struct RefusalCase {
     const char* name;
-    std::string scenario;  // after open
+    std::string scenario;              // after open
     std::vector<const char*> dialogs;  // titles shown, in order
 };
 
@@ -250,19 +276,22 @@ TEST_P(Refusal, TextWithASeparatorOrLineEndIsRefusedAndNothingChanges)
 INSTANTIATE_TEST_SUITE_P(
     EntryPoints, Refusal,
     ::testing::Values(
-        RefusalCase{"Command", "answer \"%F|O\"\nrclick ZENTRKEY3 ctrl\nclick MENU\nclick DOIT\n",
-                    {"Sendkeys.. to Desktop"}},
+        RefusalCase{
+            "Command", "answer \"%F|O\"\nrclick ZENTRKEY3 ctrl\nclick MENU\nclick DOIT\n", {"Sendkeys.. to Desktop"}},
         RefusalCase{"ProgramRefusedBeforeTheKeysAreAsked",
-                    "answer \"a|b.exe\"\nrclick ZENTRKEY3 ctrl\nclick SEND\nclick DOIT\n", {"Execute.."}},
+                    "answer \"a|b.exe\"\nrclick ZENTRKEY3 ctrl\nclick SEND\nclick DOIT\n",
+                    {"Execute.."}},
         RefusalCase{"KeysWithALineEnd",
                     "answer \"notepad.exe\"\nanswer \"%F\\nO\"\nrclick ZENTRKEY3 ctrl\nclick SEND\nclick DOIT\n",
                     {"Execute..", "Sendkeys.."}},
         RefusalCase{"Message", "answer \"one|two\"\nrclick ZENTRKEY3 shift\n", {"Message.."}},
         RefusalCase{"MessageWithALineEnd", "answer \"one\\ntwo\"\nrclick ZENTRKEY3 shift\n", {"Message.."}},
         RefusalCase{"PictureFileName", "browse \"a|b.bmp\"\nrclick ZENTRKEY3\n", {}},
-        RefusalCase{"CorrectedPicturePath", "browse \"missing.bmp\"\nanswer \"a|b.bmp\"\nrclick ZENTRKEY3\n",
+        RefusalCase{"CorrectedPicturePath",
+                    "browse \"missing.bmp\"\nanswer \"a|b.bmp\"\nrclick ZENTRKEY3\n",
                     {"Enter full path to file:"}},
-        RefusalCase{"EditedCommand", "answer \"3\"\nanswer \"calc|x\"\nclick TOOLS\n",
+        RefusalCase{"EditedCommand",
+                    "answer \"3\"\nanswer \"calc|x\"\nclick TOOLS\n",
                     {"Edit which button? 1..16", "Execute.."}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -120,10 +120,10 @@ protected:
     {
         std::ofstream(dir + "/s.zs", std::ios::binary) << replaced(scenario, "@D@", dir);
         const char* other = std::getenv("ZENT_SCENARIO_HOST");
-        std::string host = other ? std::string(other) + " --priv priv --scenario"
-                                 : std::string(ZENT_BIN_DIR) + "/zentsim --priv priv";
-        return zent_test::runProgram("cd '" + dir + "' && HOST='" + host + "' && " + (setup.empty() ? "" : setup + " && ") +
-                                     command + " 2>err");
+        std::string host =
+            other ? std::string(other) + " --priv priv --scenario" : std::string(ZENT_BIN_DIR) + "/zentsim --priv priv";
+        return zent_test::runProgram("cd '" + dir + "' && HOST='" + host + "' && " +
+                                     (setup.empty() ? "" : setup + " && ") + command + " 2>err");
     }
 
     std::string dir;
@@ -199,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "leads nowhere", false},
         BadCase{"PutOntoAFifo", "mkfifo priv/fifo", "put fifo \"x\"\n", nullptr, "put fifo", false},
         // Number dialogs: 16-bit for the item dialog, 32-bit for the Mover.
-        BadCase{"ItemNumberBeyond16Bits", "", "put Mcrolist.txt \"F5 = Print\\n\"\nopen\nanswer \"32768\"\nrclick RECORDER ctrl\n",
-                nullptr, "cannot take 32768", false},
+        BadCase{"ItemNumberBeyond16Bits", "",
+                "put Mcrolist.txt \"F5 = Print\\n\"\nopen\nanswer \"32768\"\nrclick RECORDER ctrl\n", nullptr,
+                "cannot take 32768", false},
         BadCase{"MoverTopBeyond32Bits", "", "open\nanswer \"2147483648\"\nrclick MOVER\n", nullptr,
                 "cannot take 2147483648", false},
         BadCase{"MoverTopNotANumber", "", "open\nanswer \"12x\"\nrclick MOVER\n", nullptr, "cannot take 12x", false}),
@@ -224,17 +225,17 @@ TEST_P(PutInside, WritesTheFileInTheFolder)
     EXPECT_EQ(slurp(dir + "/outside.txt"), "keep\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PutInside,
-    ::testing::Values(PutCase{"Plain", "", "Mcrolist.txt", "Mcrolist.txt"},
-                      PutCase{"Private", "", ":PRIV:Zentrova.ini", "Zentrova.ini"},
-                      PutCase{"Replaced", "echo old old old > priv/a.txt", "a.txt", "a.txt"},
-                      PutCase{"InASubfolder", "mkdir priv/sub", "sub/a.txt", "sub/a.txt"},
-                      PutCase{"ThroughALinkInside", "mkdir priv/real && ln -s real priv/alias", "alias/a.txt",
-                              "real/a.txt"},
-                      PutCase{"OntoALinkInside", "touch priv/real.txt && ln -s real.txt priv/alias.txt",
-                              "alias.txt", "real.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, PutInside,
+                         ::testing::Values(PutCase{"Plain", "", "Mcrolist.txt", "Mcrolist.txt"},
+                                           PutCase{"Private", "", ":PRIV:Zentrova.ini", "Zentrova.ini"},
+                                           PutCase{"Replaced", "echo old old old > priv/a.txt", "a.txt", "a.txt"},
+                                           PutCase{"InASubfolder", "mkdir priv/sub", "sub/a.txt", "sub/a.txt"},
+                                           PutCase{"ThroughALinkInside", "mkdir priv/real && ln -s real priv/alias",
+                                                   "alias/a.txt", "real/a.txt"},
+                                           PutCase{"OntoALinkInside",
+                                                   "touch priv/real.txt && ln -s real.txt priv/alias.txt", "alias.txt",
+                                                   "real.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LimitCase {
     const char* name;
@@ -286,13 +287,13 @@ TEST_P(InputLimit, TakesUpToTheLimitAndNotOneByteMore)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, InputLimit,
-    ::testing::Values(LimitCase{"EmptyFile", 0, 10, false, true}, LimitCase{"FileAtTheLimit", 100000, 100000, false, true},
-                      LimitCase{"FileOneOver", 100001, 100000, false, false},
-                      LimitCase{"PipeAtTheLimit", 200000, 200000, true, true},
-                      LimitCase{"PipeOneOver", 200001, 200000, true, false},
-                      LimitCase{"PipeFarOver", 3000000, 200000, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, InputLimit,
+                         ::testing::Values(LimitCase{"EmptyFile", 0, 10, false, true},
+                                           LimitCase{"FileAtTheLimit", 100000, 100000, false, true},
+                                           LimitCase{"FileOneOver", 100001, 100000, false, false},
+                                           LimitCase{"PipeAtTheLimit", 200000, 200000, true, true},
+                                           LimitCase{"PipeOneOver", 200001, 200000, true, false},
+                                           LimitCase{"PipeFarOver", 3000000, 200000, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,8 +19,8 @@ class HostWithoutDisplay : public testing::TestWithParam<NoDisplay> {};
 
 TEST_P(HostWithoutDisplay, SaysWhatItNeedsInOneLine)
 {
-    const std::string command = std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + GetParam().env + " " +
-                                ZENTHOST + " 2>&1";
+    const std::string command =
+        std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + GetParam().env + " " + ZENTHOST + " 2>&1";
     FILE* p = ::popen(command.c_str(), "r");
     ASSERT_TRUE(p);
     std::string out;

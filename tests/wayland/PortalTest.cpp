@@ -89,8 +89,9 @@ protected:
 
     bool send(desktop::PortalKeys& keys, const char* text, std::string* why)
     {
-        return keys.send(platform::parseKeys(text).strokes, 0,
-                         [](int ms) { QEventLoop().processEvents(QEventLoop::AllEvents, ms); }, why);
+        return keys.send(
+            platform::parseKeys(text).strokes, 0, [](int ms) { QEventLoop().processEvents(QEventLoop::AllEvents, ms); },
+            why);
     }
 
     std::string dir;
@@ -120,9 +121,9 @@ TEST_F(Portal, TheUserIsAskedOnceThenKeysGoAsSymbolsInOrderAndTheTokenIsKept)
     for (const auto& c : calls("NotifyKeyboardKeysym"))
         notified.emplace_back(c["args"][1], c["args"][2]);
     // a, B (Shift with a letter goes as the capital), Return, eacute, Ctrl+c, z
-    const std::vector<std::pair<int, int>> expected{
-        {0x61, 1}, {0x61, 0}, {0x42, 1}, {0x42, 0}, {0xff0d, 1}, {0xff0d, 0}, {0xe9, 1}, {0xe9, 0},
-        {0xffe3, 1}, {0x63, 1}, {0x63, 0}, {0xffe3, 0}, {0x7a, 1}, {0x7a, 0}};
+    const std::vector<std::pair<int, int>> expected{{0x61, 1},   {0x61, 0},   {0x42, 1}, {0x42, 0},   {0xff0d, 1},
+                                                    {0xff0d, 0}, {0xe9, 1},   {0xe9, 0}, {0xffe3, 1}, {0x63, 1},
+                                                    {0x63, 0},   {0xffe3, 0}, {0x7a, 1}, {0x7a, 0}};
     EXPECT_EQ(notified, expected);
 
     std::ifstream token(tokenFile());

@@ -98,8 +98,9 @@ protected:
     void TearDown() override
     {
         if (skipWhy.empty())
-            inSession("swaymsg '[app_id=foot] kill'; swaymsg '[class=zenthost] kill'; "
-                      "swaymsg '[title=\"Zentrova key client\"] kill'; sleep 0.3");
+            inSession(
+                "swaymsg '[app_id=foot] kill'; swaymsg '[class=zenthost] kill'; "
+                "swaymsg '[title=\"Zentrova key client\"] kill'; sleep 0.3");
     }
 
     static std::pair<std::string, int> inSession(const std::string& command)
@@ -111,8 +112,8 @@ protected:
     void startFoot(const std::string& file)
     {
         const std::string ready = file + ".ready";
-        inSession("swaymsg exec " + quote("foot sh -c " + quote("stty raw -echo; echo > " + ready + "; exec cat > " +
-                                                                 file)));
+        inSession("swaymsg exec " +
+                  quote("foot sh -c " + quote("stty raw -echo; echo > " + ready + "; exec cat > " + file)));
         ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) && focusedApp() == "foot"; }))
             << "foot did not come up with the focus";
     }
@@ -131,7 +132,8 @@ protected:
                 return true;
             inSession("swaymsg '[title=\"Zentrova key client\"] focus'");
             return false;
-        })) << "the X key client did not come up with the focus: " << readFile(file) << "\nsway: " << focusedNode().substr(0, 1500);
+        })) << "the X key client did not come up with the focus: "
+            << readFile(file) << "\nsway: " << focusedNode().substr(0, 1500);
     }
 
     // The app_id (or X class) of the window sway gives the keyboard focus.
@@ -165,9 +167,9 @@ protected:
         const std::string app = dir + "/app", priv = dir + "/priv";
         for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
             fs::create_directories(fs::path(app + "/" + part).parent_path());
-            fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks |
-                         fs::copy_options::overwrite_existing);
+            fs::copy(
+                std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
+                fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
         }
         run("chmod -R a+rX " + app);
         // The private folder is the session user's own, as the host wants it.
@@ -185,10 +187,11 @@ protected:
             EXPECT_EQ(run("chown zent_wayland " + priv).second, 0);
         }
         EXPECT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
-        inSession("swaymsg exec " + quote(dir + "/bin/withpid " + dir + "/files/host.pid env " + environment + " " + app +
-                                          "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
+        inSession("swaymsg exec " + quote(dir + "/bin/withpid " + dir + "/files/host.pid env " + environment + " " +
+                                          app + "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
         EXPECT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
-            << "the bar did not open on XWayland:\n" << readFile(dir + "/files/host.log");
+            << "the bar did not open on XWayland:\n"
+            << readFile(dir + "/files/host.log");
     }
 
     static std::string barGeometry()
@@ -272,7 +275,8 @@ struct Typed {
 };
 
 const Typed mixed{"Mixed", "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~}~{TAB}é ß € ñ Ж 中 ж{F5}x{BACKSPACE}^c%f",
-                  "Zentrova 1AB!@#$&*_+^%~\r\té ß € ñ Ж 中 ж\x1b[15~x\x7f\x03\x1b" "f"};
+                  "Zentrova 1AB!@#$&*_+^%~\r\té ß € ñ Ж 中 ж\x1b[15~x\x7f\x03\x1b"
+                  "f"};
 
 TEST_F(Sway, TheVirtualKeyboardTypesExactTextIntoFootWhichKeepsTheFocus)
 {
@@ -316,7 +320,8 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     EXPECT_EQ(focusedApp(), "foot") << "the click took the focus";
-    EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << "host log:\n" << readFile(dir + "/files/host.log");
+    EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes) << "host log:\n"
+                                                                     << readFile(dir + "/files/host.log");
     EXPECT_EQ(focusedApp(), "foot");
 }
 
@@ -333,7 +338,9 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
     click(bar.key1x, bar.key1y);
     waitUntil([&] { return keyClientText(out).size() >= text.size(); });
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(keyClientText(out), text) << "host log:\n" << readFile(dir + "/files/host.log") << "client:\n" << readFile(out);
+    EXPECT_EQ(keyClientText(out), text) << "host log:\n"
+                                        << readFile(dir + "/files/host.log") << "client:\n"
+                                        << readFile(out);
 }
 
 // A button that starts a native Wayland program and then types: the keys wait for the
@@ -409,9 +416,13 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
     EXPECT_EQ(received(out).substr(atKill), "abc1") << "the keyboard was left with a key or Shift held";
 }
 
-INSTANTIATE_TEST_SUITE_P(Wayland, SwayKill, testing::Values(Killed{"Host", true, false}, Killed{"HostTypingIntoAnXProgram", true, true},
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Wayland, SwayKill,
+                         testing::Values(Killed{"Host", true, false},
+                                         Killed{"HostTypingIntoAnXProgram", true, true},
                                          Killed{"HeldKey", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A long run stopped by the user: a click on the bar (XWayland sees it, whatever has the
 // focus), or Escape on the seat's own keyboard, which XWayland sees only while an X
@@ -443,7 +454,9 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; }))
-        << "host log:\n" << readFile(dir + "/files/host.log") << "\nthe program's file:\n" << readFile(out).substr(0, 2000);
+        << "host log:\n"
+        << readFile(dir + "/files/host.log") << "\nthe program's file:\n"
+        << readFile(out).substr(0, 2000);
     if (GetParam().byKey) {
         auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " {Escape} 300 2>&1");
         ASSERT_EQ(status, 0) << log;
@@ -452,7 +465,8 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     }
     const std::string said = GetParam().byKey ? "stopped by a key" : "stopped by a click";
     ASSERT_TRUE(waitUntil([&] { return readFile(dir + "/files/host.log").find(said) != std::string::npos; }, 3s))
-        << "host log:\n" << readFile(dir + "/files/host.log");
+        << "host log:\n"
+        << readFile(dir + "/files/host.log");
     std::this_thread::sleep_for(200ms);
     const std::string atStop = received(out);
     std::this_thread::sleep_for(500ms);

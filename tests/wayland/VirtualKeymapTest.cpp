@@ -18,7 +18,7 @@ using desktop::VirtualBatch;
 std::string typed(const std::vector<VirtualBatch>& batches)
 {
     std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> ctx(xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES),
-                                                                  xkb_context_unref);
+                                                                   xkb_context_unref);
     std::string out;
     for (const VirtualBatch& batch : batches) {
         std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
@@ -80,17 +80,16 @@ TEST_P(TypesExactly, WithTheKeymapMadeForIt)
     EXPECT_EQ(typed(batches), GetParam().types);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keymaps, TypesExactly,
-    testing::Values(Case{"Ascii", "Hello, World 42", "Hello, World 42"},
-                    Case{"ShiftedSymbols", "!@#$&*_{+}|:\"<>?{~}{%}{^}", "!@#$&*_+|:\"<>?~%^"},
-                    Case{"CaseOfOneLetterOnOneKey", "aAbBaA", "aAbBaA"},
-                    Case{"OffEveryLayout", "é ß € ñ Ж 中 ж É", "é ß € ñ Ж 中 ж É"},
-                    Case{"NamedKeys", "a~{TAB}{F5}{BACKSPACE}{DELETE}{ADD}",
-                         "a<Return><Tab><F5><BackSpace><Delete><KP_Add>"},
-                    Case{"HeldModifiers", "^c%f+x^(ab)+{F1}", "<C>c<A>fX<C>a<C>b<F1>"},
-                    Case{"ShiftOnAnUpperCaseStaysUpper", "+(ab)+é", "ABÉ"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keymaps, TypesExactly,
+                         testing::Values(Case{"Ascii", "Hello, World 42", "Hello, World 42"},
+                                         Case{"ShiftedSymbols", "!@#$&*_{+}|:\"<>?{~}{%}{^}", "!@#$&*_+|:\"<>?~%^"},
+                                         Case{"CaseOfOneLetterOnOneKey", "aAbBaA", "aAbBaA"},
+                                         Case{"OffEveryLayout", "é ß € ñ Ж 中 ж É", "é ß € ñ Ж 中 ж É"},
+                                         Case{"NamedKeys", "a~{TAB}{F5}{BACKSPACE}{DELETE}{ADD}",
+                                              "a<Return><Tab><F5><BackSpace><Delete><KP_Add>"},
+                                         Case{"HeldModifiers", "^c%f+x^(ab)+{F1}", "<C>c<A>fX<C>a<C>b<F1>"},
+                                         Case{"ShiftOnAnUpperCaseStaysUpper", "+(ab)+é", "ABÉ"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keymaps, ManySymbolsAreCutIntoKeymapsThatEachFitAndKeepTheOrder)
 {
@@ -112,9 +111,8 @@ TEST(Keymaps, ManySymbolsAreCutIntoKeymapsThatEachFitAndKeepTheOrder)
 TEST(Keymaps, AStrokeWithNoKeySymbolIsRefusedWhole)
 {
     std::string why;
-    const auto batches = desktop::planKeymaps({{platform::NamedKey::Character, U'a', 0},
-                                               {platform::NamedKey::Character, char32_t{0x110000}, 0}},
-                                              &why);
+    const auto batches = desktop::planKeymaps(
+        {{platform::NamedKey::Character, U'a', 0}, {platform::NamedKey::Character, char32_t{0x110000}, 0}}, &why);
     EXPECT_FALSE(batches);
     EXPECT_NE(why.find("no key symbol"), std::string::npos) << why;
 }

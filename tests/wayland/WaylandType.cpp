@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     }
     const auto start = std::chrono::steady_clock::now();
     std::string why;
-    if (!keys.send(parsed.strokes, 0, [](int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }, &why)) {
+    if (!keys.send(
+            parsed.strokes, 0, [](int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }, &why)) {
         std::cerr << "zent_wltype: " << why << "\n";
         return 1;
     }

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     Display* dpy = XOpenDisplay(record->display);
     if (!dpy) {
         record->guardState.store(GuardRecord::guardFailed);
-        std::fprintf(stderr, "zentkeyguard: cannot open the X display \"%s\": the next host undoes what this one leaves\n",
+        std::fprintf(stderr,
+                     "zentkeyguard: cannot open the X display \"%s\": the next host undoes what this one leaves\n",
                      record->display);
         return 1;
     }

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <new>
 
 extern char** environ;
@@ -51,9 +51,8 @@ int KeyGuard::undoLeftovers(Display* dpy, const std::string& display, const std:
         if (fd < 0)
             continue;
         struct stat st {};
-        GuardRecord* r = ::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(sizeof(GuardRecord))
-                             ? mapRecord(fd)
-                             : nullptr;
+        GuardRecord* r =
+            ::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(sizeof(GuardRecord)) ? mapRecord(fd) : nullptr;
         ::close(fd);
         if (!r)
             continue;

@@ -61,10 +61,8 @@ bool isLockKeysym(Keysym ks)
     case XKB_KEY_ISO_Lock:
     case XKB_KEY_ISO_Level3_Lock:
     case XKB_KEY_ISO_Level5_Lock:
-    case XKB_KEY_ISO_Group_Lock:
-        return true;
-    default:
-        return false;
+    case XKB_KEY_ISO_Group_Lock: return true;
+    default: return false;
     }
 }
 

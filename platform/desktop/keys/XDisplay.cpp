@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XKB.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
 namespace desktop::keys {

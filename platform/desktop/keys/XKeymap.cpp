@@ -74,8 +74,7 @@ bool XKeymap::load()
             if (!modKey_[bit])
                 modKey_[bit] = static_cast<unsigned>(kc);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     pressable_ = 0;

@@ -20,10 +20,7 @@ constexpr int giveBackDelayMs = 1000;
 // How long a person is given to let go of modifiers a real keyboard holds.
 constexpr int heldModifierWaitMs = 1000;
 
-const char* modifierName(unsigned mask)
-{
-    return mask == ShiftMask ? "Shift" : mask == ControlMask ? "Ctrl" : "Alt";
-}
+const char* modifierName(unsigned mask) { return mask == ShiftMask ? "Shift" : mask == ControlMask ? "Ctrl" : "Alt"; }
 
 }  // namespace
 

@@ -61,7 +61,10 @@ std::optional<std::string> checkDisplay()
         return std::nullopt;
     }
     return "zenthost needs an X display or a Wayland session to open the bar on, and has neither (" +
-           (wantsWayland ? wayland : wantsX ? x : x + "; " + wayland) + ")";
+           (wantsWayland ? wayland
+            : wantsX     ? x
+                         : x + "; " + wayland) +
+           ")";
 }
 
 }  // namespace desktop

@@ -2,10 +2,10 @@
 #include "platform/desktop/wayland/PortalKeys.h"
 
 #include <QDBusMessage>
-#include <QDebug>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -175,8 +175,7 @@ void PortalKeys::holdMods(std::uint32_t want)
     mods_ = want;
 }
 
-bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
-                      std::string* why)
+bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait, std::string* why)
 {
     std::string reason;
     auto failed = [&](const std::string& r) {

@@ -41,8 +41,7 @@ private slots:
     void answered(uint response, const QVariantMap& results);
 
 private:
-    bool request(const QString& method, QList<QVariant> args, const Wait& wait, QVariantMap& results,
-                 std::string& why);
+    bool request(const QString& method, QList<QVariant> args, const Wait& wait, QVariantMap& results, std::string& why);
     bool openSession(const Wait& wait, std::string& why);
     void notify(std::uint32_t keysym, bool down);
     void holdMods(std::uint32_t want);

@@ -114,8 +114,8 @@ struct Toplevels::Impl {
             d->windows.remove_if([w](const Window& each) { return &each == w; });
     }
     static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
-    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener{
-        title, appId, outputEnter, outputLeave, state, done, closed, parent};
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener{title, appId, outputEnter, outputLeave,
+                                                                             state, done,  closed,      parent};
 
     void fail(std::string reason)
     {

@@ -55,10 +55,10 @@ public:
 
     std::string text() const
     {
-        std::string t = "xkb_keymap {\nxkb_keycodes \"zentrova\" {\n minimum = 8;\n maximum = " +
-                        std::to_string(lastKeycode) + ";\n <SHFT> = " + std::to_string(shiftKeycode) +
-                        ";\n <CTRL> = " + std::to_string(controlKeycode) + ";\n <ALT> = " + std::to_string(altKeycode) +
-                        ";\n";
+        std::string t =
+            "xkb_keymap {\nxkb_keycodes \"zentrova\" {\n minimum = 8;\n maximum = " + std::to_string(lastKeycode) +
+            ";\n <SHFT> = " + std::to_string(shiftKeycode) + ";\n <CTRL> = " + std::to_string(controlKeycode) +
+            ";\n <ALT> = " + std::to_string(altKeycode) + ";\n";
         for (std::size_t i = 0; i < keys_.size(); ++i)
             t += " <K" + std::to_string(i) + "> = " + std::to_string(firstSymbolKeycode + i) + ";\n";
         t += "};\n"
@@ -92,7 +92,10 @@ private:
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(std::uint64_t{k.base} << 32 | k.upper); }
+        std::size_t operator()(const Key& k) const
+        {
+            return std::hash<std::uint64_t>()(std::uint64_t{k.base} << 32 | k.upper);
+        }
     };
     std::vector<Key> keys_;
     std::unordered_map<Key, std::uint32_t, KeyHash> keycodes_;

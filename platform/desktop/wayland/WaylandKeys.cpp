@@ -49,8 +49,8 @@ struct WaylandKeys::Impl {
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     std::string why;
-    std::uint32_t mods = 0;        // modifiers held on the virtual keyboard
-    std::uint32_t keyDown = 0;     // a key between its press and release
+    std::uint32_t mods = 0;     // modifiers held on the virtual keyboard
+    std::uint32_t keyDown = 0;  // a key between its press and release
     bool hasKeymap = false;
     bool stopped = false;
     // Clicks on X windows, and keys while one has the focus, as XWayland sees them.
@@ -98,9 +98,9 @@ struct WaylandKeys::Impl {
         const char* x = std::getenv("DISPLAY");
         auto xDisplay = std::make_shared<keys::XDisplay>(x ? x : "");
         if (!x || !*x || !xDisplay->connected())
-            qWarning().noquote() << "a click cannot stop the typing:"
-                                 << (x && *x ? xDisplay->whyNot() : std::string("there is no XWayland (DISPLAY is not set)"))
-                                        .c_str();
+            qWarning().noquote()
+                << "a click cannot stop the typing:"
+                << (x && *x ? xDisplay->whyNot() : std::string("there is no XWayland (DISPLAY is not set)")).c_str();
         userStop = std::make_unique<keys::UserStop>(std::move(xDisplay));
     }
 
@@ -215,8 +215,8 @@ struct WaylandKeys::Impl {
     {
         // Made here and compiled here first: a keymap the compositor could not read
         // would end the connection.
-        xkb_keymap* check = xkb_keymap_new_from_string(xkb, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                       XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* check =
+            xkb_keymap_new_from_string(xkb, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!check) {
             fail("the keymap made for the text does not compile");
             return false;
@@ -257,8 +257,7 @@ bool WaylandKeys::connected() const { return d_->usable(); }
 
 const std::string& WaylandKeys::whyNot() const { return d_->why; }
 
-bool WaylandKeys::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
-                       std::string* why)
+bool WaylandKeys::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait, std::string* why)
 {
     Impl& d = *d_;
     auto failed = [&](const std::string& reason) {
@@ -293,7 +292,9 @@ bool WaylandKeys::send(const std::vector<platform::KeyStroke>& strokes, int paus
             }
             if (wait && (pauseMs > 0 || sent % strokesPerYield == 0))
                 wait(pauseMs);
-            const char* user = d.stopped ? "the host" : d.userStop && d.userStop->due() ? d.userStop->check(d.heldKeys()) : nullptr;
+            const char* user = d.stopped                         ? "the host"
+                               : d.userStop && d.userStop->due() ? d.userStop->check(d.heldKeys())
+                                                                 : nullptr;
             if (user) {
                 d.stopped = true;
                 d.releaseAll();
