@@ -24,8 +24,11 @@ public:
     Field(const std::string& text) : Field(std::string_view(text)) {}
     Field(const char* text) : Field(std::string_view(text)) {}
     Field(std::nullptr_t) {}
+    // (T is never a Field, since JSON cannot be made from one: copies and moves stay with
+    // the implicit constructors. clang-tidy does not read the requires clause.)
     template <class T>
-    requires(!std::is_convertible_v<T, std::string_view> && std::is_constructible_v<Json, T>) Field(T&& value)
+    requires(!std::is_convertible_v<T, std::string_view> && std::is_constructible_v<Json, T>)
+        Field(T&& value)  // NOLINT(bugprone-forwarding-reference-overload)
         : json_(std::forward<T>(value))
     {
     }
