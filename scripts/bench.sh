@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The performance figures, each against its baseline, taken side by side in one run
-# and printed as one table. Builds a Release tree in build-bench/, runs its own X
+# and printed as one table. Builds a Release tree in build-bench/ (and, for the fuzz
+# figures, the fuzz tree scripts/fuzz.sh builds, in build-fuzz/), runs its own X
 # server (Xvfb on display :74 unless ZENT_BENCH_DISPLAY says otherwise) and exits 0
 # whatever the figures are; a figure that cannot be taken says so in its row.
 #
 #   scripts/bench.sh              # every figure, RUNS=9 of each
 #   RUNS=21 scripts/bench.sh
+#   FUZZ_SECONDS=30 scripts/bench.sh fuzz   # longer fuzz runs (15 s each by default)
 #   scripts/bench.sh startup save # some of: startup screenshot pictures maclists save fuzz keys wayland bigmaclist maclistsave
 set -o pipefail
 export LC_ALL=C.UTF-8
@@ -84,58 +86,108 @@ verdict() {
   [ "$1" = n/a ] && return
   awk -v r="$1" -v op="$2" -v t="$3" 'BEGIN {print ((op == "<=" ? r <= t : r >= t) ? "holds" : "does not hold")}'
 }
+ms() { printf '%.1f ms' "$1"; }
+kib_mib() { awk -v k="$1" 'BEGIN {printf "%.1f MiB", k / 1024}'; }
 
-# Wall time of one run in ms, the program's output dropped.
+# Measures: each runs one program once, its output dropped, and prints the figures of
+# that run; nothing, and a failure, when the program fails.
 wall_ms() {
   local t0=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
+  "$@" >/dev/null 2>&1 || return
   local t1=$EPOCHREALTIME
   awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f\n", (b - a) * 1000}'
 }
-peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-ms() { printf '%.1f ms' "$1"; }
-kib_mib() { awk -v k="$1" 'BEGIN {printf "%.1f MiB", k / 1024}'; }
+# /usr/bin/time's figures of one run ("%M" peak KiB, "%e" wall seconds, "%U %S" CPU).
+timed() {
+  local format=$1
+  shift
+  /usr/bin/time -o "$work/time" -f "$format" "$@" >/dev/null 2>&1 || return
+  tail -1 "$work/time"
+}
+peak_kib() { timed %M "$@"; }
+peak_kib_secs() { timed '%M %e' "$@"; }
+cpu_ms() { timed '%U %S' "$@" | awk '{printf "%.0f\n", ($1 + $2) * 1000}'; }
+
+# Runs the commands held in the arrays NAME..., one run of each a round, $runs rounds,
+# through MEASURE; each one's figures go to $work/fig.NAME, one run a line ("fail" for a
+# run that failed).
+run_named() {
+  local -n command=$2
+  "$1" "${command[@]}"
+}
+alternate() {
+  local measure=$1 name
+  shift
+  for name in "$@"; do : >"$work/fig.$name"; done
+  for _ in $(seq "$runs"); do
+    for name in "$@"; do
+      run_named "$measure" "$name" >>"$work/fig.$name" || echo fail >>"$work/fig.$name"
+    done
+  done
+}
+# The median of column COL (1 unless given) of NAME's figures; fails when a run failed.
+fig_median() {
+  local f=$work/fig.$1
+  ! grep -q fail "$f" && awk -v c="${2:-1}" '{print $c}' "$f" | median
+}
+
+# One row of a figure taken side by side: the medians of the figures of BAR and BASE
+# (arrays run by alternate), shown through FORMAT, and how they compare against LIMIT:
+# "1.10x", at most 1.10 times the baseline, or "+250", at most 250 more (in the measure's
+# unit). NOTE follows the baseline's figure.
+compare_row() {
+  local label=$1 format=$2 limit=$3 bar=$4 base=$5 note=${6:-} target a b
+  case $limit in
+    *x) target="<= ${limit%x} x" ;;
+    +*) target="<= + $($format "${limit#+}")" ;;
+  esac
+  if ! a=$(fig_median "$bar") || ! b=$(fig_median "$base"); then
+    row "$label" "not measured: a run of $bar or $base failed" "" "" "$target" ""
+    return
+  fi
+  local compared result d
+  case $limit in
+    *x)
+      compared="$(ratio "$a" "$b") x"
+      result=$(verdict "${compared% x}" "<=" "${limit%x}")
+      ;;
+    +*)
+      d=$(awk -v a="$a" -v b="$b" 'BEGIN {print a - b}')
+      compared="$(awk -v d="$d" 'BEGIN {print d < 0 ? "-" : "+"}') $($format "${d#-}")"
+      result=$(verdict "$d" "<=" "${limit#+}")
+      ;;
+  esac
+  row "$label (median of $runs)" "$($format "$a")" "$($format "$b")${note:+ $note}" "$compared" "$target" "$result"
+}
 
 # Start to the bar's first paint and peak memory, against bench/minimal_bar (20 push
 # buttons in a frameless 1024 x 30 window, quitting on the loop turn after its first
 # paint). Runs of the two alternate, after 3 warm-ups of each.
 startup() {
-  local bar=("$bin/zenthost" --priv "$priv" --exit-after-paint) base=("$bin/minimal_bar")
+  local bar=("$bin/zenthost" --priv "$priv" --exit-after-paint) minimal=("$bin/minimal_bar")
   if ((!have_x)); then
     row "start to first paint, Xvfb" "not measured: no X server" "" "" "<= 1.10 x" ""
   elif ! "${bar[@]}" >/dev/null 2>&1; then
     row "start to first paint, Xvfb" "not measured: zenthost did not open the bar" "" "" "<= 1.10 x" ""
     return
   fi
-  local platform label goal
+  local platform label limit
   for platform in xcb offscreen; do
-    [ $platform = xcb ] && { ((have_x)) || continue; label=Xvfb goal=1.10; }
-    [ $platform = offscreen ] && label=offscreen goal=1.15
-    local t0=() t1=() m0=() m1=() a b r
+    [ $platform = xcb ] && { ((have_x)) || continue; label=Xvfb limit=1.10x; }
+    [ $platform = offscreen ] && label=offscreen limit=1.15x
+    export QT_QPA_PLATFORM=$platform
     for _ in 1 2 3; do
-      QT_QPA_PLATFORM=$platform "${bar[@]}" >/dev/null 2>&1
-      QT_QPA_PLATFORM=$platform "${base[@]}" >/dev/null 2>&1
+      "${bar[@]}" >/dev/null 2>&1
+      "${minimal[@]}" >/dev/null 2>&1
     done
-    for _ in $(seq "$runs"); do
-      t0+=("$(QT_QPA_PLATFORM=$platform wall_ms "${bar[@]}")")
-      t1+=("$(QT_QPA_PLATFORM=$platform wall_ms "${base[@]}")")
-    done
-    a=$(printf '%s\n' "${t0[@]}" | median)
-    b=$(printf '%s\n' "${t1[@]}" | median)
-    r=$(ratio "$a" "$b")
-    row "start to first paint, $label (median of $runs)" "$(ms "$a")" "$(ms "$b")" "$r x" "<= $goal x" \
-      "$(verdict "$r" "<=" "$goal")"
-    [ $platform = xcb ] || continue
-    for _ in $(seq "$runs"); do
-      m0+=("$(peak_kib "${bar[@]}")")
-      m1+=("$(peak_kib "${base[@]}")")
-    done
-    a=$(printf '%s\n' "${m0[@]}" | median)
-    b=$(printf '%s\n' "${m1[@]}" | median)
-    r=$(ratio "$a" "$b")
-    row "peak RSS at first paint, Xvfb (median of $runs)" "$(kib_mib "$a")" "$(kib_mib "$b")" "$r x" "<= 1.10 x" \
-      "$(verdict "$r" "<=" 1.10)"
+    alternate wall_ms bar minimal
+    compare_row "start to first paint, $label" ms $limit bar minimal "(minimal bar)"
+    if [ $platform = xcb ]; then
+      alternate peak_kib bar minimal
+      compare_row "peak RSS at first paint, Xvfb" kib_mib 1.10x bar minimal "(minimal bar)"
+    fi
   done
+  unset QT_QPA_PLATFORM
 }
 
 # zenthost --screenshot from start to exit, over the same start to its first paint.
@@ -144,38 +196,57 @@ screenshot() {
     row "--screenshot, start to exit" "not measured: no X server" "" "" "<= + 250 ms" ""
     return
   fi
-  local shot=$work/shot.png t0=() t1=() a b d
-  for _ in $(seq "$runs"); do
-    t0+=("$(wall_ms "$bin/zenthost" --priv "$priv" --screenshot "$shot")")
-    t1+=("$(wall_ms "$bin/zenthost" --priv "$priv" --exit-after-paint)")
-  done
+  local shot=$work/shot.png
+  local screenshot=("$bin/zenthost" --priv "$priv" --screenshot "$shot")
+  local paint=("$bin/zenthost" --priv "$priv" --exit-after-paint)
+  alternate wall_ms screenshot paint
   if [ ! -s "$shot" ]; then
     row "--screenshot, start to exit" "not measured: no screenshot was written" "" "" "<= + 250 ms" ""
     return
   fi
-  a=$(printf '%s\n' "${t0[@]}" | median)
-  b=$(printf '%s\n' "${t1[@]}" | median)
-  d=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.0f", a - b}')
-  row "--screenshot, start to exit (median of $runs)" "$(ms "$a")" "$(ms "$b") (to first paint)" "+ $d ms" \
-    "<= + 250 ms" "$( ((d <= 250)) && echo holds || echo "does not hold")"
+  compare_row "--screenshot, start to exit" ms +250 screenshot paint "(to first paint)"
 }
 
-# Rows whose benchmarks are still to come say so; each becomes a function of its own.
-pending() {
-  row "$1" "not measured yet: no benchmark" "" "" "$2" ""
+# The start-up fuzz targets as scripts/fuzz.sh builds and runs them (clang, libFuzzer,
+# the sanitizers; in $ZENT_FUZZ_BUILD or build-fuzz/): each fuzzes for FUZZ_SECONDS
+# (15) from its seeds alone, with its dictionary, the two in turn, three runs of each;
+# the figure is libFuzzer's own average of runs a second, median.
+fuzz_rate() {
+  local corpus=$work/fuzz-corpus out
+  rm -rf "$corpus" && mkdir -p "$corpus" || return
+  out=$("$1" "$corpus" "${@:2}" -max_total_time="${FUZZ_SECONDS:-15}" -print_final_stats=1 \
+    -artifact_prefix="$work/finding-" 2>&1) || return
+  awk '/stat::average_exec_per_sec:/ {print $2}' <<<"$out"
 }
 fuzz() {
-  pending "fuzz targets, settings / macro list" ">= 2,000 exec/s each"
+  local fbuild=${ZENT_FUZZ_BUILD:-$root/build-fuzz} label="fuzz targets, settings / macro list" goal=">= 2,000 exec/s each"
+  if ! { scripts/install-packages.sh clang libclang-rt-dev >>"$log" 2>&1 &&
+    cmake --preset fuzz -B "$fbuild" >>"$log" 2>&1 &&
+    cmake --build "$fbuild" -j"$jobs" --target fuzz_settings fuzz_maclist >>"$log" 2>&1; }; then
+    row "$label" "not measured: the fuzz targets did not build, see $log" "" "" "$goal" ""
+    return
+  fi
+  local settings=("$fbuild/bin/fuzz_settings" fuzz/corpus/settings -dict=fuzz/settings.dict)
+  local maclist=("$fbuild/bin/fuzz_maclist" fuzz/corpus/maclist -dict=fuzz/maclist.dict)
+  runs=3 alternate fuzz_rate settings maclist
+  local s m
+  if ! s=$(fig_median settings) || ! m=$(fig_median maclist); then
+    row "$label" "not measured: a target stopped on a finding (run it with scripts/fuzz.sh)" "" "" "$goal" ""
+    return
+  fi
+  row "$label (median of 3 runs of ${FUZZ_SECONDS:-15} s)" "$s / $m exec/s" "" "" "$goal" \
+    "$(awk -v s="$s" -v m="$m" 'BEGIN {print (s >= 2000 && m >= 2000) ? "holds" : "does not hold"}')"
 }
 
 # keys into a real X client
-# Letters, digits, symbols, upper case and characters that the US layout lacks.
+# Letters, digits, symbols, upper case and characters that the US layout lacks, to
+# LENGTH characters.
 keys_text() {
   local base='The quick brown fox jumps over the lazy dog 0123456789 !@#$%^&*()_+-=[]{};:,.<>/?|~ '
   base+='QWERTY Zentrova 42 é ü ß ñ ç ø å € λ ж '
   local s=""
-  while ((${#s} < 500)); do s+=$base; done
-  printf '%s' "${s:0:500}"
+  while ((${#s} < $1)); do s+=$base; done
+  printf '%s' "${s:0:$1}"
 }
 
 # One run: the logger takes the focus, the sender types, the logger's text is compared.
@@ -205,7 +276,7 @@ type_once() {
 
 keys() {
   local text n
-  text=$(keys_text)
+  text=$(keys_text 10000)
   n=${#text}
   if ((!have_x)); then
     row "sendKeys, keys per second" "not measured: no X server" "" "" ">= 1.0 x, exact 10/10" ""
@@ -242,7 +313,7 @@ keys() {
 wayland_keys() {
   local text n rig
   rig=$(mktemp -d /tmp/zent-bench-wayland.XXXXXX)  # reachable by the session's user
-  text=$(keys_text)
+  text=$(keys_text 500)
   n=${#text}
   if ! tests/wayland/rig.sh start "$rig" 2>"$work/rig.err"; then
     row "sendKeys on Wayland, $n characters" "not measured: $(cat "$work/rig.err")" "" "" ">= 10000 keys/s, exact 10/10" ""
@@ -321,135 +392,133 @@ maclists() {
   done
 }
 
+# A private folder DIR whose sixteen buttons name the pictures given, in turn (the last
+# one for the rest; none when there is none), with the well-used bar's macro list, so
+# that no box comes up at start.
+bar_with() {
+  local dir=$1 i
+  shift
+  mkdir -p "$dir"
+  cp "$priv/Mcrolist.txt" "$dir/"
+  for i in $(seq 16); do
+    printf 'ZENTRKEY%d|M|Report%d~|%s|Button %d|\n' "$i" "$i" "${1:-}" "$i"
+    [ $# -gt 1 ] && shift
+  done >"$dir/Zentrova.ini"
+  printf 'RECORDER|Recorder.exe|%%FO~' >>"$dir/Zentrova.ini"
+}
+
 # pictures: a bar whose buttons show large pictures, against the same bar with none
 # (zentsim runs open and close; zenthost runs to its first paint)
 pictures() {
-  local pics=$work/pictures
+  local pics=$work/pictures i
   mkdir -p "$pics"
-  cmake --build "$build" -j"$(nproc)" --target zentsim make_picture >>"$log" 2>&1 ||
+  cmake --build "$build" -j"$jobs" --target zentsim make_picture >>"$log" 2>&1 ||
     { row "pictures" "not measured: zentsim or make_picture did not build" "" "" "" ""; return; }
-  local i
-  for i in $(seq 16); do "$bin/make_picture" 4000 4000 photo "$i" "$pics/photo$i.png" || return; done
+  local photos=()
+  for i in $(seq 16); do
+    "$bin/make_picture" 4000 4000 photo "$i" "$pics/photo$i.png" || return
+    photos+=("$pics/photo$i.png")
+  done
   "$bin/make_picture" 8000 8000 flat 1 "$pics/flat.png" && "$bin/make_picture" 24 24 photo 1 "$pics/small.png" ||
     return
-  # a settings file whose buttons name the given pictures
-  bar_with() {
-    local dir=$1
-    shift
-    mkdir -p "$dir"
-    for i in $(seq 16); do
-      printf 'ZENTRKEY%d|M|Report%d~|%s|Button %d|\n' "$i" "$i" "${1:-}" "$i"
-      [ $# -gt 1 ] && shift
-    done >"$dir/Zentrova.ini"
-    printf 'RECORDER|Recorder.exe|%%FO~' >>"$dir/Zentrova.ini"
-  }
-  bar_with "$work/p-none" ""
-  local photos=()
-  for i in $(seq 16); do photos+=("$pics/photo$i.png"); done
+  bar_with "$work/p-none"
   bar_with "$work/p-photos" "${photos[@]}"
   bar_with "$work/p-flat" "$pics/flat.png"
   printf 'open\nclose\n' >"$work/open.zs"
-  # peak RSS in KiB and wall seconds, median of the runs
-  measure() {
-    local out=$1
-    shift
-    for _ in $(seq "$runs"); do
-      /usr/bin/time -v "$@" 2>&1 >/dev/null |
-        awk -F': ' '/Maximum resident set size/ {m = $2} /Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0
-          for (k = 1; k <= n; k++) s = s * 60 + t[k]} END {print m, s}'
-    done >"$out"
-  }
-  mib() { awk '{print $1}' "$1" | median | awk '{printf "%.1f", $1 / 1024}'; }
-  secs() { awk '{print $2}' "$1" | median; }
-  local host label
+  local host kb
+  kb=$(($(stat -c %s "$pics/flat.png") / 1024))
   for host in zentsim zenthost; do
-    run_bar() {
-      if [ "$host" = zentsim ]; then "$bin/zentsim" --priv "$1" "$work/open.zs"; else
-        "$bin/zenthost" --priv "$1" --exit-after-paint; fi
-    }
-    if [ "$host" = zenthost ] && ((!have_x)); then
+    if [ $host = zenthost ] && ((!have_x)); then
       row "pictures, zenthost" "not measured: no X server" "" "" "" ""
       continue
     fi
-    measure "$work/m-none" run_bar "$work/p-none"
-    measure "$work/m-photos" run_bar "$work/p-photos"
-    measure "$work/m-flat" run_bar "$work/p-flat"
-    local base photos flat t
-    base=$(mib "$work/m-none")
-    photos=$(mib "$work/m-photos")
-    flat=$(mib "$work/m-flat")
-    t=$(secs "$work/m-flat")
-    local grow
-    grow=$(awk -v a="$photos" -v b="$base" 'BEGIN {printf "%.1f", a - b}')
-    row "16 buttons, 16 pictures of 4000x4000, $host" "+$grow MiB ($photos MiB)" "$base MiB, no pictures" "" \
-      "<= +120 MiB" "$(awk -v g="$grow" 'BEGIN {print g <= 120 ? "holds" : "does not hold"}')"
-    row "16 buttons naming one $(($(stat -c %s "$pics/flat.png") / 1024)) KB 8000x8000 PNG, $host" \
-      "$flat MiB, $t s" "$base MiB, $(secs "$work/m-none") s" "" "<= 450 MiB, <= 5 s" \
-      "$(awk -v m="$flat" -v t="$t" 'BEGIN {print (m <= 450 && t <= 5) ? "holds" : "does not hold"}')"
+    local none photo flat
+    if [ $host = zentsim ]; then
+      none=("$bin/zentsim" --priv "$work/p-none" "$work/open.zs")
+      photo=("$bin/zentsim" --priv "$work/p-photos" "$work/open.zs")
+      flat=("$bin/zentsim" --priv "$work/p-flat" "$work/open.zs")
+    else
+      none=("$bin/zenthost" --priv "$work/p-none" --exit-after-paint)
+      photo=("$bin/zenthost" --priv "$work/p-photos" --exit-after-paint)
+      flat=("$bin/zenthost" --priv "$work/p-flat" --exit-after-paint)
+    fi
+    alternate peak_kib_secs photo flat none
+    compare_row "16 buttons, 16 pictures of 4000x4000, $host: peak RSS" kib_mib +122880 photo none "(no pictures)"
+    local m t
+    if ! m=$(fig_median flat 1) || ! t=$(fig_median flat 2); then
+      row "16 buttons naming one $kb KB 8000x8000 PNG, $host" "not measured: a run failed" "" "" "<= 450 MiB, <= 5 s" ""
+      continue
+    fi
+    row "16 buttons naming one $kb KB 8000x8000 PNG, $host (median of $runs)" "$(kib_mib "$m"), $t s" \
+      "$(kib_mib "$(fig_median none 1)"), $(fig_median none 2) s (no pictures)" "" "<= 450 MiB, <= 5 s" \
+      "$(awk -v m="$m" -v t="$t" 'BEGIN {print (m <= 450 * 1024 && t <= 5) ? "holds" : "does not hold"}')"
   done
-  # presses: the button repaints its picture each time; the same run without presses,
-  # which reads the picture once, is taken off
-  presses() {
-    bar_with "$work/p-press" "$1"
+  ((have_x)) && presses "$pics/photo1.png" "$pics/small.png"
+}
+
+# 20 presses of a button showing a 4000x4000 picture, against the same over a 24x24 one:
+# zenthost's CPU time for a scenario of the presses, less that of the same scenario
+# without them, which reads and decodes the picture once at start-up.
+presses() {
+  local big=$1 small=$2 n
+  for n in 0 20; do
     {
       echo open
-      for _ in $(seq "$2"); do echo "click ZENTRKEY1"; done
+      for _ in $(seq $n); do echo "click ZENTRKEY1"; done
       echo close
-    } >"$work/press.zs"
-    for _ in $(seq "$runs"); do
-      /usr/bin/time -o "$work/cpu" -f '%U %S' "$bin/zenthost" --priv "$work/p-press" --scenario "$work/press.zs" \
-        >/dev/null 2>&1
-      awk '{print ($1 + $2) * 1000}' "$work/cpu"
-    done | median
-  }
-  if ((have_x)); then
-    local big small big0 small0 extra
-    big=$(presses "$pics/photo1.png" 20)
-    big0=$(presses "$pics/photo1.png" 0)
-    small=$(presses "$pics/small.png" 20)
-    small0=$(presses "$pics/small.png" 0)
-    extra=$(awk -v a="$big" -v a0="$big0" -v b="$small" -v b0="$small0" 'BEGIN {printf "%.0f", (a - a0) - (b - b0)}')
-    row "20 presses of a button with a 4000x4000 picture, zenthost CPU" "+$extra ms ($big ms, $big0 ms unpressed)" \
-      "$small ms, $small0 ms unpressed, 24x24" "" "<= +300 ms" \
-      "$(awk -v e="$extra" 'BEGIN {print e <= 300 ? "holds" : "does not hold"}')"
+    } >"$work/press$n.zs"
+  done
+  bar_with "$work/p-big" "$big"
+  bar_with "$work/p-small" "$small"
+  local big20=("$bin/zenthost" --priv "$work/p-big" --scenario "$work/press20.zs")
+  local big0=("$bin/zenthost" --priv "$work/p-big" --scenario "$work/press0.zs")
+  local small20=("$bin/zenthost" --priv "$work/p-small" --scenario "$work/press20.zs")
+  local small0=("$bin/zenthost" --priv "$work/p-small" --scenario "$work/press0.zs")
+  local label="20 presses of a button with a 4000x4000 picture, zenthost CPU"
+  alternate cpu_ms big20 big0 small20 small0
+  local b20 b0 s20 s0
+  if ! b20=$(fig_median big20) || ! b0=$(fig_median big0) || ! s20=$(fig_median small20) || ! s0=$(fig_median small0); then
+    row "$label" "not measured: a scenario failed" "" "" "<= + 300 ms" ""
+    return
   fi
+  local extra
+  extra=$(awk -v a="$b20" -v a0="$b0" -v b="$s20" -v b0="$s0" 'BEGIN {printf "%.0f", (a - a0) - (b - b0)}')
+  row "$label (median of $runs)" "$(awk -v a="$b20" -v b="$b0" 'BEGIN {print a - b}') ms ($b20 - $b0 ms)" \
+    "$(awk -v a="$s20" -v b="$s0" 'BEGIN {print a - b}') ms over 24x24 ($s20 - $s0 ms)" \
+    "$(awk -v e="$extra" 'BEGIN {print e < 0 ? "- " (-e) : "+ " e}') ms" "<= + 300 ms" \
+    "$(awk -v e="$extra" 'BEGIN {print e <= 300 ? "holds" : "does not hold"}')"
 }
 
 # A million-item macro list opened, viewed and closed: peak memory and time, on the
-# scripted host and on the desktop host's real widgets.
+# scripted host and on the desktop host's real widgets, three runs of each in turn.
 bigmaclist() {
   local dir=$work/big scen=$work/big.zs n=1000000
-  cmake --build "$build" -j"$(nproc)" --target zentsim >>"$log" 2>&1 ||
+  cmake --build "$build" -j"$jobs" --target zentsim >>"$log" 2>&1 ||
     { row "1,000,000-item macro list" "not measured: zentsim did not build" "" "" "" ""; return; }
   mkdir -p "$dir"
   cp "$priv/Zentrova.ini" "$dir/"
   awk -v n=$n 'BEGIN {for (i = 1; i <= n; i++) printf "Ctrl+Shift+F%d = Macro number %d: fills in the monthly report\n", i % 12 + 1, i}' \
     >"$dir/Mcrolist.txt"
   printf 'open\nrclick RECORDER\nclose\n' >"$scen"
-  # "SECONDS KIB" of one run, or nothing when it failed.
-  one() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1 | awk 'NF == 2 && $2 > 0'; }
-  local host res t m k=3
-  for host in zentsim zenthost; do
-    local cmd=("$bin/$host" --priv "$dir")
-    [ $host = zenthost ] && cmd+=(--scenario)
-    if [ $host = zenthost ] && ((!have_x)); then
-      row "1,000,000-item macro list, $host" "not measured: no X server" "" "" "" ""
+  local zentsim=("$bin/zentsim" --priv "$dir" "$scen") zenthost=("$bin/zenthost" --priv "$dir" --scenario "$scen")
+  local hosts=(zentsim)
+  if ((have_x)); then
+    hosts+=(zenthost)
+  else
+    row "1,000,000-item macro list, zenthost" "not measured: no X server" "" "" "<= 260 MiB, <= 2.5 s" ""
+  fi
+  runs=3 alternate peak_kib_secs "${hosts[@]}"
+  local host m t goal
+  for host in "${hosts[@]}"; do
+    goal="<= 200 MiB"
+    [ $host = zenthost ] && goal="<= 260 MiB, <= 2.5 s"
+    if ! m=$(fig_median $host 1) || ! t=$(fig_median $host 2); then
+      row "1,000,000-item macro list, $host" "not measured: the run failed" "" "" "$goal" ""
       continue
     fi
-    res=$(for _ in $(seq $k); do one "${cmd[@]}" "$scen"; done)
-    if [ -z "$res" ]; then
-      row "1,000,000-item macro list, $host" "not measured: the run failed" "" "" "" ""
-      continue
-    fi
-    t=$(awk '{print $1}' <<<"$res" | median)
-    m=$(awk '{print $2 / 1024}' <<<"$res" | median)
-    if [ $host = zentsim ]; then
-      row "1,000,000-item macro list, open + view + close, zentsim (median of $k)" "$(printf '%.0f MiB, %.2f s' "$m" "$t")" \
-        "" "" "<= 200 MiB" "$(awk -v m="$m" 'BEGIN {print (m <= 200) ? "holds" : "does not hold"}')"
-    else
-      row "1,000,000-item macro list, open + view + close, zenthost (median of $k)" "$(printf '%.0f MiB, %.2f s' "$m" "$t")" \
-        "" "" "<= 260 MiB, <= 2.5 s" "$(awk -v m="$m" -v t="$t" 'BEGIN {print (m <= 260 && t <= 2.5) ? "holds" : "does not hold"}')"
-    fi
+    row "1,000,000-item macro list, open + view + close, $host (median of 3)" "$(kib_mib "$m"), $t s" "" "" "$goal" \
+      "$(awk -v m="$m" -v t="$t" -v h=$host 'BEGIN {ok = h == "zentsim" ? m <= 200 * 1024 : m <= 260 * 1024 && t <= 2.5
+        print ok ? "holds" : "does not hold"}')"
   done
 }
 
