@@ -120,6 +120,11 @@ TEST_F(ScriptSocketAbuse, BurstOfRequestsRunsEachTakenScriptOnceAndOneAtATime)
 // descriptors are free again, and its socket stays where clients look for it.
 TEST_F(ScriptSocketAbuse, RunningOutOfDescriptorsOnlyDelaysARequest)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks open descriptors (a pipe to probe memory) and report
+    // falsely once the test has taken them all; the plain build runs this test.
+    GTEST_SKIP() << "the sanitizers need descriptors that this test takes away";
+#endif
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size());
