@@ -20,6 +20,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -34,6 +36,7 @@
 #include <sys/mman.h>
 
 #include "platform/desktop/keys/GuardRecord.h"
+#include "platform/desktop/keys/KeyGuard.h"
 #include "tests/common/Watching.h"
 
 extern char** environ;
@@ -419,6 +422,37 @@ protected:
         return down;
     }
 
+    // The key codes down with what they type now, for a failure message: a lent key
+    // code shows its lent symbol, or none once given back.
+    std::string keysDownText()
+    {
+        std::string s;
+        for (int kc : keysDown()) {
+            int per = 0;
+            KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(kc), 1, &per);
+            const char* sym = syms && per > 0 ? XKeysymToString(syms[0]) : nullptr;
+            s += " " + std::to_string(kc) + " (" + (sym ? sym : "no symbol") + ")";
+            if (syms)
+                XFree(syms);
+        }
+        return s.empty() ? " none" : s;
+    }
+
+    // Key codes with no symbol in the layout, from the highest down.
+    std::vector<int> emptyKeycodes()
+    {
+        const auto layout = keyboardMapping();
+        int lo = 0, hi = 0;
+        XDisplayKeycodes(dpy, &lo, &hi);
+        const std::ptrdiff_t per = std::ssize(layout) / (hi - lo + 1);
+        std::vector<int> empty;
+        for (int kc = hi; kc >= lo; --kc)
+            if (std::all_of(layout.begin() + (kc - lo) * per, layout.begin() + (kc - lo + 1) * per,
+                            [](KeySym k) { return k == NoSymbol; }))
+                empty.push_back(kc);
+        return empty;
+    }
+
     std::vector<std::string> keyRecords()
     {
         std::vector<std::string> found;
@@ -745,7 +779,7 @@ TEST_P(ALongTypingRun, CutShortLeavesNoKeyHeldTheLayoutAsBeforeAndTheKeysExact)
         ASSERT_TRUE(stopped) << readFile(dir + "/host.log");
     }
     EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == layout; }))
-        << "keys down: " << keysDown().size() << ", layout as before: " << (keyboardMapping() == layout);
+        << "keys down:" << keysDownText() << "; layout as before: " << (keyboardMapping() == layout);
     std::string got = typed(readFile(out));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(typed(readFile(out)).size(), got.size()) << "keys still came after the stop";
@@ -841,16 +875,12 @@ namespace {
 TEST_F(BarOnX, ANewHostUndoesWhatAGoneHostLeftButNotWhatALiveOneHolds)
 {
     using desktop::keys::GuardRecord;
-    std::vector<int> free;
     const auto layout = keyboardMapping();
     int lo = 0, hi = 0;
     XDisplayKeycodes(dpy, &lo, &hi);
     const std::ptrdiff_t per = std::ssize(layout) / (hi - lo + 1);
-    for (int kc = hi; kc >= lo && free.size() < 2; --kc)
-        if (std::all_of(layout.begin() + (kc - lo) * per, layout.begin() + (kc - lo + 1) * per,
-                        [](KeySym k) { return k == NoSymbol; }))
-            free.push_back(kc);
-    ASSERT_EQ(free.size(), 2u);
+    const std::vector<int> free = emptyKeycodes();
+    ASSERT_GE(free.size(), 2u);
     const pid_t gone = spawn({"true"}, dir + "/true.log", false);
     ::waitpid(gone, nullptr, 0);
 
@@ -894,6 +924,131 @@ TEST_F(BarOnX, ANewHostUndoesWhatAGoneHostLeftButNotWhatALiveOneHolds)
     EXPECT_FALSE(fs::exists(folder + "/gone.keys"));
     EXPECT_TRUE(fs::exists(folder + "/live.keys"));
 }
+
+// The host's side of the guardian driven step by step, this process standing in for the
+// host on an X connection of its own. A host killed while it types ends its pipe first;
+// requests it sent may still be unread by the server (its socket is closed a moment
+// later), and a key it pressed again may have had its earlier release flushed since.
+enum HostStep {
+    Press,        // recorded, then sent
+    Release,      // sent, then noted
+    Flushed,      // a round trip: the releases sent are taken
+    RecordPress,  // recorded only: its request is still on its way
+    RecordLend,   // a spare key code recorded as lent, its change on its way
+    PipeEnds,     // the host's end as the guardian first sees it
+    SendPress,    // what was on its way reaches the server
+    SendLend,
+    CloseConnection,
+};
+
+struct HostEnd {
+    const char* name;
+    std::vector<HostStep> steps;
+};
+
+void PrintTo(const HostEnd& c, std::ostream* os) { *os << c.name; }
+
+class GuardedHost : public BarOnX, public ::testing::WithParamInterface<HostEnd> {
+protected:
+    void TearDown() override
+    {
+        guard.reset();
+        if (hostDpy)
+            XCloseDisplay(hostDpy);
+        if (record)
+            ::munmap(record, sizeof(desktop::keys::GuardRecord));
+        if (runtime)
+            ::setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        BarOnX::TearDown();
+    }
+
+    std::unique_ptr<desktop::keys::KeyGuard> guard;
+    Display* hostDpy = nullptr;
+    desktop::keys::GuardRecord* record = nullptr;
+    std::optional<std::string> runtime;
+};
+
+TEST_P(GuardedHost, TheGuardianLeavesNoKeyHeldAndNoKeyCodeLent)
+{
+    using desktop::keys::GuardRecord;
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"))
+        runtime = r;
+    ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+    const auto layout = keyboardMapping();
+    const std::vector<int> spare = emptyKeycodes();
+    ASSERT_FALSE(spare.empty());
+    const unsigned shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    KeySym euro = XK_EuroSign;
+
+    hostDpy = XOpenDisplay(display.c_str());
+    ASSERT_TRUE(hostDpy);
+    guard = std::make_unique<desktop::keys::KeyGuard>(hostDpy, display);
+    ASSERT_TRUE(waitUntil([&] { return keyRecords().size() == 1; }));
+    const std::string file = dir + "/run/zentrova-keys/" + keyRecords().front();
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, sizeof(GuardRecord), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    record = static_cast<GuardRecord*>(mapped);
+    ASSERT_TRUE(waitUntil([&] { return record->guardState.load() != GuardRecord::guardStarting; }));
+    ASSERT_TRUE(guard->guarding()) << guard->whyNot();
+
+    for (HostStep step : GetParam().steps) {
+        switch (step) {
+        case Press:
+            guard->pressing(shift);
+            XTestFakeKeyEvent(hostDpy, shift, True, CurrentTime);
+            break;
+        case Release:
+            XTestFakeKeyEvent(hostDpy, shift, False, CurrentTime);
+            guard->released(shift);
+            break;
+        case Flushed:
+            XSync(hostDpy, False);
+            guard->flushed();
+            break;
+        case RecordPress: guard->pressing(shift); break;
+        case RecordLend:
+            guard->lending(static_cast<unsigned>(spare.front()), {static_cast<desktop::keys::Keysym>(euro)});
+            break;
+        case PipeEnds:
+            XFlush(hostDpy);
+            guard.reset();
+            // Sent from here on, a request comes after the guardian has seen the end.
+            ASSERT_TRUE(
+                waitUntil([&] { return record->guardState.load() == GuardRecord::guardEnding || !fs::exists(file); }));
+            break;
+        case SendPress:
+            XTestFakeKeyEvent(hostDpy, shift, True, CurrentTime);
+            XSync(hostDpy, False);
+            break;
+        case SendLend:
+            XChangeKeyboardMapping(hostDpy, spare.front(), 1, &euro, 1);
+            XSync(hostDpy, False);
+            break;
+        case CloseConnection:
+            XCloseDisplay(hostDpy);
+            hostDpy = nullptr;
+            break;
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == layout; }))
+        << "keys down:" << keysDownText() << "; mapping as before: " << (keyboardMapping() == layout);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(file); })) << "the guardian left its record";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, GuardedHost,
+    ::testing::Values(
+        HostEnd{"AKeyPressedAgainAfterItsReleaseWentOut", {Press, Release, Press, Flushed, PipeEnds, CloseConnection}},
+        HostEnd{"APressTheServerReadsAfterThePipeEnded", {RecordPress, PipeEnds, SendPress, CloseConnection}},
+        HostEnd{"AKeyCodeLentAfterThePipeEnded", {RecordLend, PipeEnds, SendLend, CloseConnection}},
+        // Its X connection outlives the pipe: the guardian does not wait for it for ever.
+        HostEnd{"AHostThatKeepsItsConnection", {Press, PipeEnds}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -994,7 +1149,7 @@ TEST_P(LayoutAndWindowManager, ExactTextFocusKeptAndACleanKeyboardAfterAKill)
     ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > before + 300; })) << readFile(dir + "/host.log");
     ::kill(host, SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == mapping; }))
-        << "keys down: " << keysDown().size() << ", mapping as before: " << (keyboardMapping() == mapping);
+        << "keys down:" << keysDownText() << "; mapping as before: " << (keyboardMapping() == mapping);
     EXPECT_EQ(keyMap(), pke);
     const std::string got = typed(readFile(out)).substr(before);
     EXPECT_EQ(got, longExpected.substr(0, got.size())) << "the keys before the kill were not exact";

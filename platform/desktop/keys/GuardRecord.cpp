@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <X11/Xlib.h>
@@ -34,6 +36,14 @@ std::uint64_t processStart(pid_t pid)
 }
 
 bool sameProcess(pid_t pid, std::uint64_t start) { return pid > 0 && start && processStart(pid) == start; }
+
+bool recordEmpty(const GuardRecord& r)
+{
+    return std::none_of(std::begin(r.held), std::end(r.held), [](const auto& h) { return h.load() != 0; }) &&
+           std::none_of(std::begin(r.lent), std::end(r.lent), [](const GuardRecord::Lent& l) {
+               return l.sets[0].count.load() != 0 || l.sets[1].count.load() != 0;
+           });
+}
 
 bool undoRecord(Display* dpy, GuardRecord& r)
 {

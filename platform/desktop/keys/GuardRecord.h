@@ -16,7 +16,9 @@ namespace desktop::keys {
 
 struct GuardRecord {
     static constexpr std::uint32_t magicValue = 0x5a4b4731;  // "ZKG1"
-    static constexpr int guardStarting = 0, guardReady = 1, guardFailed = 2;
+    // guardEnding: the host's pipe has ended, and the guardian waits for the server to
+    // close the host's X connection before it undoes anything.
+    static constexpr int guardStarting = 0, guardReady = 1, guardFailed = 2, guardEnding = 3;
 
     std::uint32_t magic;
     std::uint32_t size;
@@ -26,6 +28,9 @@ struct GuardRecord {
     std::atomic<std::uint64_t> guardStart;
     std::atomic<std::int32_t> guardState;
     char display[256];
+    // A window of the host's key connection, which the server destroys only as it closes
+    // that connection: after that no request of the host's is still to come.
+    std::uint32_t hostWindow;
     // Key codes pressed and maybe not yet released on the server.
     std::atomic<std::uint8_t> held[256];
     // Key codes lent: how many symbols each holds (0: not lent), and those symbols; a
@@ -45,6 +50,9 @@ static_assert(std::atomic<std::uint8_t>::is_always_lock_free && std::atomic<std:
 std::uint64_t processStart(pid_t pid);
 // Whether the process is the one that started then.
 bool sameProcess(pid_t pid, std::uint64_t start);
+
+// Whether the record holds no key and no lent key code.
+bool recordEmpty(const GuardRecord& record);
 
 // Releases the keys the record holds and gives back the key codes it lent that still
 // hold what was lent (the layout may have been replaced since), then empties it.

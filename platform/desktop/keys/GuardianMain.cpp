@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include <X11/Xlib.h>
@@ -15,6 +16,36 @@
 #include "platform/desktop/keys/GuardRecord.h"
 
 using desktop::keys::GuardRecord;
+
+namespace {
+
+// How long the host's X connection may stay open after its pipe ended. The server closes
+// it at once when the host dies; this only bounds a host that closed the pipe and lives on.
+constexpr std::chrono::milliseconds hostConnectionWait{1000};
+
+// An X error must not end the guardian (Xlib's own handler exits): the window it
+// watches may already be gone.
+int errors = 0;
+int countError(Display*, XErrorEvent*)
+{
+    ++errors;
+    return 0;
+}
+
+// Whether the host's key connection is still open, as far as the events read so far say.
+bool hostConnected = false;
+
+void readEvents(Display* dpy, Window host)
+{
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == DestroyNotify && e.xdestroywindow.window == host)
+            hostConnected = false;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,24 +73,47 @@ int main(int argc, char** argv)
                      record->display);
         return 1;
     }
+    XSetErrorHandler(countError);
+    // The pipe ends before the server has read all the host's requests: one still to
+    // come would press a key after it was let go, or lend a key code after it was given
+    // back. The server destroys the host's window once it has closed its connection.
+    const Window host = record->hostWindow;
+    if (host) {
+        const int before = errors;
+        XSelectInput(dpy, host, StructureNotifyMask);
+        XSync(dpy, False);
+        hostConnected = errors == before;
+    }
     record->guardState.store(GuardRecord::guardReady);
     char buffer[64];
     for (;;) {
         // The server's notices of keymap changes are read and dropped, so they do not pile up.
+        readEvents(dpy, host);
         pollfd fds[2] = {{3, POLLIN, 0}, {ConnectionNumber(dpy), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0)
             continue;
-        if (fds[1].revents) {
-            while (XPending(dpy)) {
-                XEvent e;
-                XNextEvent(dpy, &e);
-            }
-        }
         if (fds[0].revents) {
             const ssize_t n = ::read(3, buffer, sizeof buffer);
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
                 break;
         }
+    }
+    // A host that gave everything back leaves nothing to wait for.
+    if (!desktop::keys::recordEmpty(*record)) {
+        record->guardState.store(GuardRecord::guardEnding);
+        const auto end = std::chrono::steady_clock::now() + hostConnectionWait;
+        for (readEvents(dpy, host); hostConnected; readEvents(dpy, host)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            pollfd x{ConnectionNumber(dpy), POLLIN, 0};
+            if (left <= 0 || (::poll(&x, 1, static_cast<int>(left)) < 0 && errno != EINTR))
+                break;
+        }
+        if (hostConnected)
+            std::fprintf(stderr,
+                         "zentkeyguard: the host's X connection is still open %lld ms after its end; its keys "
+                         "are let go now\n",
+                         static_cast<long long>(hostConnectionWait.count()));
     }
     desktop::keys::undoRecord(dpy, *record);
     XCloseDisplay(dpy);

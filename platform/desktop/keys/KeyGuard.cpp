@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <new>
 
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace desktop::keys {
@@ -97,6 +99,12 @@ KeyGuard::KeyGuard(Display* dpy, const std::string& display)
     record_->hostPid = self;
     record_->hostStart = start;
     std::strncpy(record_->display, display.c_str(), sizeof record_->display - 1);
+    // Never mapped, and left to go with the connection: the guardian watches for that.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    record_->hostWindow = static_cast<std::uint32_t>(XCreateWindow(
+        dpy, DefaultRootWindow(dpy), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect, &attributes));
+    XSync(dpy, False);
 
     // The guardian reads the end of a pipe whose other end only the host holds (close on
     // exec: programs the host starts do not keep it open): end of file is the host's end.
@@ -153,22 +161,26 @@ bool KeyGuard::guarding() const
 
 void KeyGuard::pressing(unsigned kc)
 {
-    if (record_ && kc < 256)
-        record_->held[kc].store(1, std::memory_order_release);
+    if (!record_ || kc >= 256)
+        return;
+    // Pressed again after a release that has not reached the server yet: held, whatever flushed() finds.
+    released_.reset(kc);
+    record_->held[kc].store(1, std::memory_order_release);
 }
 
 void KeyGuard::released(unsigned kc)
 {
     if (record_ && kc < 256)
-        released_.push_back(kc);
+        released_.set(kc);
 }
 
 void KeyGuard::flushed()
 {
     if (record_)
-        for (unsigned kc : released_)
-            record_->held[kc].store(0, std::memory_order_release);
-    released_.clear();
+        for (unsigned kc = 0; kc < released_.size(); ++kc)
+            if (released_.test(kc))
+                record_->held[kc].store(0, std::memory_order_release);
+    released_.reset();
 }
 
 void KeyGuard::lending(unsigned kc, const std::vector<Keysym>& syms)

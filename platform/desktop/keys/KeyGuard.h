@@ -5,6 +5,7 @@
 // a mapped record: no round trip per key.
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ private:
     GuardRecord* record_ = nullptr;
     std::string path_, why_;
     int pipe_ = -1;
-    std::vector<unsigned> released_;
+    // Released since the last flushed() and not pressed again since.
+    std::bitset<256> released_;
 };
 
 }  // namespace desktop::keys
