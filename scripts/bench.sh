@@ -541,7 +541,11 @@ maclistsave() {
     "$(printf '%.2f ms' "$r1") (+ fsync of the folder)" "$r x" "<= 1.2 x" "$(verdict "$r" "<=" 1.2)"
 }
 
+# The machine's load as each part starts, said under the table: the figures of a loaded
+# machine are noisier.
+loads=()
 for part in ${*:-startup screenshot pictures maclists save bigmaclist maclistsave fuzz keys wayland}; do
+  loads+=("$part $(cut -d' ' -f1 /proc/loadavg)")
   case $part in
     startup | screenshot | pictures | maclists | save | bigmaclist | maclistsave | fuzz | keys) echo "bench: $part" >&2; $part ;;
     wayland) echo "bench: $part" >&2; wayland_keys ;;
@@ -565,4 +569,8 @@ done
       print line
     }
   }'
+echo
+echo "Run of $(date '+%Y-%m-%d %H:%M') on $(nproc) processors ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+  "$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)), Linux $(uname -r), at commit $(git rev-parse --short HEAD 2>/dev/null)."
+echo "Load average (1 minute) as each part started: $(printf '%s, ' "${loads[@]}" | sed 's/, $//')."
 exit 0
