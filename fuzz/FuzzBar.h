@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bar/Bar.h"
 #include "platform/sim/SimHost.h"
@@ -30,14 +31,17 @@ namespace zent_fuzz {
     std::abort();
 }
 
-// The bar's document, naming the paths its code reaches from one list made for the
-// process: the list is the same for every opening, and a copy costs a third of making it.
+// The bar's document, whose paths the host checks against the layout at each binding:
+// both are the same for every input, and no input can change the answer, so they are
+// named to the first binding of the process alone (making the list was a twelfth of a run).
 class BarDocument : public bar::ZentForm {
 public:
     std::vector<host::String> objectPaths() const override
     {
-        static const std::vector<host::String> paths = ZentForm::objectPaths();
-        return paths;
+        static bool named = false;
+        if (std::exchange(named, true))
+            return {};
+        return ZentForm::objectPaths();
     }
 };
 

@@ -544,6 +544,7 @@ maclistsave() {
 # The machine's load as each part starts, said under the table: the figures of a loaded
 # machine are noisier.
 loads=()
+started=$(date '+%Y-%m-%d %H:%M')
 for part in ${*:-startup screenshot pictures maclists save bigmaclist maclistsave fuzz keys wayland}; do
   loads+=("$part $(cut -d' ' -f1 /proc/loadavg)")
   case $part in
@@ -570,7 +571,7 @@ done
     }
   }'
 echo
-echo "Run of $(date '+%Y-%m-%d %H:%M') on $(nproc) processors ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+echo "Run of $started on $(nproc) processors ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
   "$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)), Linux $(uname -r), at commit $(git rev-parse --short HEAD 2>/dev/null)."
 echo "Load average (1 minute) as each part started: $(printf '%s, ' "${loads[@]}" | sed 's/, $//')."
 exit 0

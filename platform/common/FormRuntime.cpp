@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/common/FormRuntime.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -15,7 +16,9 @@ namespace {
 
 // The events an object may have a handler for: every EventKind, the last one last.
 constexpr std::size_t eventKinds = static_cast<std::size_t>(EventKind::depart) + 1;
-static_assert(eventKinds <= 32, "one bit of boundKinds_ for each kind");
+static_assert(eventKinds <= 32, "one bit of a 32-bit mask for each kind");
+
+std::uint32_t bit(EventKind kind) { return 1u << static_cast<unsigned>(kind); }
 
 // open and close go to one object each (the runtime walks the tree itself); the other
 // events bubble up to the form, after its preview.
@@ -194,6 +197,9 @@ FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) 
     if (pages_.empty())
         throw std::runtime_error("layout: a form needs at least one page");
     handlers_.resize(objects_.size() * eventKinds);
+    handled_.resize(objects_.size());
+    for (const auto& obj : objects_)
+        parents_.push_back(obj->parent_);
     for (int i = 0; i < objectCount(); ++i) {
         objects_[static_cast<std::size_t>(i)]->form_ = this;
         objects_[static_cast<std::size_t>(i)]->index_ = i;
@@ -220,7 +226,7 @@ void FormRuntime::reset()
     for (std::size_t slot : bound_)
         handlers_[slot] = nullptr;
     bound_.clear();
-    boundKinds_ = 0;
+    std::fill(handled_.begin(), handled_.end(), 0);
     for (auto& obj : objects_)
         obj->resetState();
     current_ = 0;
@@ -245,8 +251,8 @@ void FormRuntime::on(const String& path, EventKind kind, host::Handler handler)
     const std::size_t slot = static_cast<std::size_t>(index) * eventKinds + static_cast<std::size_t>(kind);
     if (!handlers_[slot])
         bound_.push_back(slot);
-    boundKinds_ |= 1u << static_cast<unsigned>(kind);
     handlers_[slot] = std::move(handler);
+    handled_[static_cast<std::size_t>(index)] |= bit(kind);
 }
 
 const host::Handler* FormRuntime::handler(int index, EventKind kind) const
@@ -260,17 +266,15 @@ bool FormRuntime::handles(int index, EventKind kind) const
     if ((kind == EventKind::open && !object(index).children().empty()) || kind == EventKind::keyPhysical ||
         kind == EventKind::menuAction)
         return true;  // the runtime's own handling
-    if (!(boundKinds_ & 1u << static_cast<unsigned>(kind)))
-        return false;
-    if (bubbles(kind) && handler(0, kind))
-        return true;
-    for (int i = index; i >= 0; i = i == 0 ? -1 : object(i).parent()) {
-        if (handler(i, kind))
+    if (!bubbles(kind))
+        return (handled_[static_cast<std::size_t>(index)] & bit(kind)) != 0;
+    // Up to the form, whose preview sees every event that bubbles.
+    for (int i = index;; i = parents_[static_cast<std::size_t>(i)]) {
+        if (handled_[static_cast<std::size_t>(i)] & bit(kind))
             return true;
-        if (!bubbles(kind))
-            break;
+        if (i == 0)
+            return false;
     }
-    return false;
 }
 
 // A full path names its object; otherwise the end of a path names the one object

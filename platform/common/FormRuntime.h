@@ -136,7 +136,10 @@ private:
     // One slot for each event of each object, and the slots filled.
     std::vector<host::Handler> handlers_;
     std::vector<std::size_t> bound_;
-    std::uint32_t boundKinds_ = 0;  // a bit for each event kind some object handles
+    // For each object, a bit for each kind of event it has a handler for, and its
+    // container, kept beside for the walks up the tree that every event makes.
+    std::vector<std::uint32_t> handled_;
+    std::vector<int> parents_;
     // Every object by its full path, and by each dotted end of it (-1 when that end
     // is shared by several objects): lookups by name are what every handler does.
     std::unordered_map<host::String, int> byPath_, byEnd_;
