@@ -366,25 +366,13 @@ struct Killed {
     bool xProgram;  // the host types into the X key client (X Test on XWayland), else foot
 };
 
-// A table row whose user's program is the X key client under XWayland, or foot.
-template <class Row>
-class SwayWithAProgram : public Sway, public testing::WithParamInterface<Row> {
+class SwayKill : public Sway, public testing::WithParamInterface<Killed> {
 protected:
-    void startUsersProgram(const std::string& file)
-    {
-        if (this->GetParam().xProgram)
-            startKeyClient(file);
-        else
-            startFoot(file);
-    }
-    // The text the user's program received: foot's raw bytes, or the key client's characters.
     std::string received(const std::string& file) const
     {
-        return this->GetParam().xProgram ? keyClientText(file) : readFile(file);
+        return GetParam().xProgram ? keyClientText(file) : readFile(file);
     }
 };
-
-class SwayKill : public SwayWithAProgram<Killed> {};
 
 TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
 {
@@ -396,7 +384,10 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
         for (int i = 0; i < 1500; ++i)
             text += GetParam().xProgram ? "AЖ" : "AA";
         startHost("M|" + text, "ZENTHOST_KEY_PAUSE=5");
-        startUsersProgram(out);
+        if (GetParam().xProgram)
+            startKeyClient(out);
+        else
+            startFoot(out);
         const Bar bar = whereTheBarIs();
         click(bar.key1x, bar.key1y);
     } else {
@@ -443,13 +434,23 @@ struct Stop {
     bool byKey;     // Escape held through wayvnc, else a click on the bar
 };
 
-class SwayStop : public SwayWithAProgram<Stop> {};
+class SwayStop : public Sway, public testing::WithParamInterface<Stop> {
+protected:
+    // The text the user's program received: foot's raw bytes, or the key client's lines.
+    std::string received(const std::string& file) const
+    {
+        return GetParam().xProgram ? keyClientText(file) : readFile(file);
+    }
+};
 
 TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
 {
     const std::string out = dir + "/files/stop-" + GetParam().name;
     startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
-    startUsersProgram(out);
+    if (GetParam().xProgram)
+        startKeyClient(out);
+    else
+        startFoot(out);
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; }))
