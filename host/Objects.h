@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string_view>
 
 #include "host/HostServices.h"
 
@@ -109,21 +110,29 @@ public:
     // mode "r" reads; "nw" creates the file or replaces it when the stream is closed.
     bool open(HostServices& host, const String& name, const String& mode)
     {
+        pending_.clear();
         file_ = host.openText(name, mode == "nw" ? TextMode::NewWrite : TextMode::Read);
         ok_ = file_ != nullptr;
         return ok_;
     }
     bool readLine(String& line) { return file_ && file_->readLine(line); }
     bool eof() const { return !file_ || file_->eof(); }
-    void writeLine(const String& text)
+    void writeLine(std::string_view text)
     {
-        writeString(text);
-        writeString("\n");
+        pending_ += text;
+        pending_ += '\n';
+        handOverAt(kPiece);
     }
-    void writeString(const String& text) { ok_ = file_ && file_->write(text) && ok_; }
+    void writeString(std::string_view text)
+    {
+        pending_ += text;
+        handOverAt(kPiece);
+    }
     // True when everything written reached the file.
     bool close()
     {
+        handOverAt(0);
+        String().swap(pending_);
         if (!file_)
             return false;
         bool closed = file_->close();
@@ -132,7 +141,20 @@ public:
     }
 
 private:
+    // Text goes to the file in pieces of about this size: a call through the host's
+    // file objects for every line cost as much as copying the line.
+    static constexpr std::size_t kPiece = 1u << 20;
+
+    void handOverAt(std::size_t size)
+    {
+        if (pending_.size() < size || pending_.empty())
+            return;
+        ok_ = file_ && file_->write(pending_) && ok_;
+        pending_.clear();
+    }
+
     std::unique_ptr<TextFile> file_;
+    String pending_;
     bool ok_ = false;
 };
 

@@ -92,10 +92,8 @@ bool SaveClose::saveMacList()
 {
     BarPage& p = page_;
     bool ok = p.inifile.open(host_, macListFileName, "nw");
-    for (std::size_t i = 1; i <= p.maclist.size(); ++i) {
-        p.iniline.assign(p.maclist.text(i));  // keeps its room from line to line
-        p.inifile.writeLine(p.iniline);
-    }
+    for (std::size_t i = 1; i <= p.maclist.size(); ++i)
+        p.inifile.writeLine(p.maclist.text(i));
     ok = p.inifile.close() && ok;
     if (!ok) {
         reportWriteFailure(macListFileName);

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace platform {
 
 namespace {
 
-constexpr std::size_t kFlushAt = 64u << 20;
 // Leaves room for the ".", ".XXXXXX.tmp" around it within NAME_MAX.
 constexpr std::size_t kMaxTempStem = 200;
 
@@ -46,7 +46,7 @@ int syncDirectory(const std::string& dir)
 FileOps makeDefaultOps()
 {
     FileOps ops;
-    ops.openTemp = [](std::string& pathTemplate) { return ::mkstemps(pathTemplate.data(), 4); };
+    ops.openTemp = [](std::string& pathTemplate) { return ::mkostemps(pathTemplate.data(), 4, O_CLOEXEC); };
     ops.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
     ops.fsync = [](int fd) { return ::fsync(fd); };
     ops.close = [](int fd) { return ::close(fd); };
@@ -184,6 +184,19 @@ int openRegular(const std::string& path, std::string& why, struct stat& st)
     return fd;
 }
 
+// Why the file at `path`, whose stat is `st`, may not be replaced; empty when it may.
+// Readability is asked of the permissions, so the file itself is not opened.
+std::string whyKept(const std::string& path, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return "is not a regular file";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes)
+        return tooLarge();
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return cannotRead(errno);
+    return {};
+}
+
 }  // namespace
 
 std::unique_ptr<host::TextFile> readTextFile(const std::string& path, std::string& why)
@@ -218,7 +231,7 @@ AtomicTextWriter::AtomicTextWriter(const std::string& path, const FileOps& ops) 
 {
     // Saving through a symlink replaces the file it points at, not the link; a file
     // that is there is replaced only if it is a regular file that can be read.
-    mode_t mode = newFileMode();
+    std::optional<mode_t> oldMode;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
@@ -229,17 +242,16 @@ AtomicTextWriter::AtomicTextWriter(const std::string& path, const FileOps& ops) 
             }
             target_ = real;
             std::free(real);
+            if (::stat(target_.c_str(), &st) != 0) {
+                refuse(cannotRead(errno));
+                return;
+            }
         }
-        std::string why;
-        const int fd = openRegular(target_, why, st);
-        if (fd < 0 && !why.empty()) {
+        if (const std::string why = whyKept(target_, st); !why.empty()) {
             refuse(why);
             return;
         }
-        if (fd >= 0) {
-            mode = st.st_mode & 0777;
-            ::close(fd);
-        }
+        oldMode = st.st_mode & 0777;
     }
 
     const std::size_t slash = target_.rfind('/');
@@ -261,7 +273,7 @@ AtomicTextWriter::AtomicTextWriter(const std::string& path, const FileOps& ops) 
 
     // mkstemp makes the file private; give it what the old file had, or what a
     // new file would get. Failing leaves it private, which is safe.
-    (void)::fchmod(fd_, mode);
+    (void)::fchmod(fd_, oldMode ? *oldMode : newFileMode());
 }
 
 AtomicTextWriter::~AtomicTextWriter()
@@ -280,19 +292,11 @@ bool AtomicTextWriter::write(const std::string& text)
 {
     if (failed_ || closed_ || fd_ < 0)
         return false;
-    // A file goes to the disk in one write at close, up to a bound on the memory it
-    // holds: measured against a plain write of the same bytes, flushing every 64 KiB
-    // made a save of 100,000 lines twice as slow.
-    buffer_ += text;
-    return buffer_.size() < kFlushAt || flush();
-}
-
-bool AtomicTextWriter::flush()
-{
+    // Copying the pieces into a buffer of our own first cost as much as the write.
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const std::size_t left = buffer_.size() - done;
-        const ssize_t n = ops_.write(fd_, buffer_.data() + done, left);
+    while (done < text.size()) {
+        const std::size_t left = text.size() - done;
+        const ssize_t n = ops_.write(fd_, text.data() + done, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -305,7 +309,6 @@ bool AtomicTextWriter::flush()
             return fail(WriteStep::Write, EIO);
         done += static_cast<std::size_t>(n);
     }
-    buffer_.clear();
     return true;
 }
 
@@ -318,8 +321,6 @@ bool AtomicTextWriter::close()
         discard();
         return false;
     }
-    if (!flush())
-        return false;
 
     int rc;
     do
@@ -371,7 +372,6 @@ void AtomicTextWriter::discard()
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
-    std::string().swap(buffer_);
 }
 
 std::unique_ptr<host::TextFile> openTextFile(const std::string& path, host::TextMode mode, const FileOps& ops)

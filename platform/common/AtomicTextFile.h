@@ -74,6 +74,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     bool readLine(std::string& line) override;
     bool eof() const override { return true; }
+    // Goes to the temporary file at once, unbuffered: callers hand over large pieces.
     bool write(const std::string& text) override;
     // Commits the file; a second call repeats the first one's answer.
     bool close() override;
@@ -84,7 +85,6 @@ public:
     const std::string& tempPath() const { return tempPath_; }
 
 private:
-    bool flush();
     bool fail(WriteStep step, int err);
     void refuse(const std::string& why);
     void discard();
@@ -93,7 +93,6 @@ private:
     std::string target_;
     std::string dir_;
     std::string tempPath_;
-    std::string buffer_;
     int fd_ = -1;
     bool failed_ = false;
     bool closed_ = false;

@@ -137,7 +137,7 @@ TEST_F(TextFileTest, CommitIsByteExactAndLeavesNoTemp)
     std::string expected;
     auto file = platform::openTextFile(path("out.txt"), host::TextMode::NewWrite);
     ASSERT_NE(file, nullptr);
-    // Enough to pass the write buffer several times over.
+    // Many pieces, each written as it comes.
     for (int i = 0; i < 20000; ++i) {
         const std::string piece = "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n") + std::string(1, '\0');
         ASSERT_TRUE(file->write(piece));
@@ -362,7 +362,8 @@ TEST_P(TextFileStepFailure, OldFileSurvivesAndNoTempRemains)
         EXPECT_EQ(file, nullptr);
     } else {
         ASSERT_NE(file, nullptr);
-        EXPECT_TRUE(file->write("new content\n"));
+        // Each piece is written as it comes, so a failing write shows at once.
+        EXPECT_EQ(file->write("new content\n"), GetParam().step != WriteStep::Write);
         EXPECT_FALSE(file->close());
         EXPECT_FALSE(file->write("again")) << "a failed stream stays failed";
         EXPECT_FALSE(file->close());
@@ -395,14 +396,26 @@ INSTANTIATE_TEST_SUITE_P(Steps, TextFileStepFailure,
 TEST_F(TextFileTest, WriteFailingMidStreamFailsTheStream)
 {
     put(path("m.txt"), "old");
-    AtomicTextWriter writer(path("m.txt"), platform::failingAt(WriteStep::Write, ENOSPC));
+    // The disk fills up once the first piece is in.
+    platform::FileOps ops = platform::defaultFileOps();
+    std::size_t written = 0;
+    ops.write = [&written](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (written >= 1000) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, size);
+        written += n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n;
+    };
+    AtomicTextWriter writer(path("m.txt"), ops);
     ASSERT_TRUE(writer.isOpen());
-    // Held until close, which writes it and fails.
-    EXPECT_TRUE(writer.write(std::string(200000, 'y')));
-    EXPECT_FALSE(writer.close());
+    EXPECT_TRUE(writer.write(std::string(1000, 'x')));
+    EXPECT_FALSE(writer.write(std::string(200000, 'y')));
     EXPECT_TRUE(writer.failed());
-    EXPECT_NE(writer.error().find("write"), std::string::npos) << writer.error();
+    EXPECT_EQ(writer.error(), std::string("write: ") + std::strerror(ENOSPC));
     EXPECT_FALSE(writer.write("z"));
+    EXPECT_FALSE(writer.close());
     EXPECT_EQ(get(path("m.txt")), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"m.txt"});
 }
