@@ -3,7 +3,6 @@
 // one private directory that every input finds empty.
 #pragma once
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "bar/Bar.h"
+#include "platform/linux/FolderEntries.h"
 #include "platform/sim/SimHost.h"
 
 namespace zent_fuzz {
@@ -97,22 +97,13 @@ public:
         if (fd < 0)
             fail("cannot read the private directory", transcript);
         std::size_t found = 0;
-        alignas(dirent64) char entries[4096];
-        ssize_t n;
-        while ((n = getdents64(fd, entries, sizeof entries)) > 0) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-                at += entry->d_reclen;
-                const std::string_view name = entry->d_name;
-                if (name == "." || name == "..")
-                    continue;
-                if (std::find(names.begin(), names.end(), name) == names.end())
-                    fail("the bar wrote " + std::string(name), transcript);
-                ++found;
-            }
-        }
+        const bool listed = platform::linux_host::forEachEntry(fd, [&](std::string_view name) {
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                fail("the bar wrote " + std::string(name), transcript);
+            ++found;
+        });
         close(fd);
-        if (n < 0)
+        if (!listed)
             fail("cannot read the private directory", transcript);
         if (found != names.size())
             fail("a file of the private directory is gone", transcript);

@@ -2,10 +2,13 @@
 // What a form or script plug-in hands its host.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "host/Events.h"
@@ -14,7 +17,51 @@
 
 namespace host {
 
-using Handler = std::function<void(Event&)>;
+// What runs for one event of one object: a member function of an object, kept in
+// place, so that binding the bar's many handlers allocates nothing, or any callable.
+class Handler {
+public:
+    Handler() = default;
+    Handler(std::nullptr_t) {}
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, Handler> && std::is_invocable_v<F&, Event&>)
+    Handler(F&& callable) : callable_(std::forward<F>(callable))
+    {
+    }
+    template <class T>
+    Handler(T& object, void (T::*member)(Event&)) : object_(&object), call_(&callMember<T>)
+    {
+        static_assert(sizeof member <= sizeof member_ && alignof(decltype(member)) <= alignof(Member));
+        std::memcpy(member_, &member, sizeof member);
+    }
+
+    void operator()(Event& e) const
+    {
+        if (call_)
+            call_(object_, member_, e);
+        else
+            callable_(e);
+    }
+    explicit operator bool() const { return call_ || callable_; }
+
+private:
+    // A member function pointer of a class of no particular kind, for the room one takes.
+    struct Any;
+    using Member = void (Any::*)(Event&);
+
+    template <class T>
+    static void callMember(void* object, const unsigned char* bytes, Event& e)
+    {
+        void (T::*member)(Event&);
+        std::memcpy(&member, bytes, sizeof member);
+        (static_cast<T*>(object)->*member)(e);
+    }
+
+    void* object_ = nullptr;
+    alignas(Member) unsigned char member_[sizeof(Member)] = {};
+    void (*call_)(void*, const unsigned char*, Event&) = nullptr;
+    std::function<void(Event&)> callable_;
+};
 
 // Where a form's objects attach their handlers, by object path and event.
 class HandlerTable {
@@ -36,7 +83,7 @@ template <class T>
 void bind(HandlerTable& handlers, const String& path, T& object, std::initializer_list<Binding<T>> bindings)
 {
     for (const Binding<T>& b : bindings)
-        handlers.on(path, b.kind, [&object, handler = b.handler](Event& e) { (object.*handler)(e); });
+        handlers.on(path, b.kind, Handler(object, b.handler));
 }
 
 // What a screen reader says of an object a person can press: its name, and its state
@@ -74,7 +121,7 @@ namespace host {
 // The version of the interface between a host and its plug-ins: the classes above and
 // the entries below. Raise it with every change that a plug-in built before would
 // misread; a host refuses a plug-in that was built against another version.
-inline constexpr int pluginInterfaceVersion = 1;
+inline constexpr int pluginInterfaceVersion = 2;
 
 }  // namespace host
 

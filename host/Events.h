@@ -42,27 +42,27 @@ enum class MouseButton { None, LeftButton, RightButton };
 
 class Event {
 public:
-    EventKind kind() const { return kind_; }
+    EventKind kind() const { return spec_->kind; }
     // Full dotted path of the object the event is aimed at ("BARFORM" for the form).
-    const String& target() const { return target_; }
+    const String& target() const { return *target_; }
     bool isPreFilter() const { return preFilter_; }
-    bool isFromUI() const { return fromUI_; }
+    bool isFromUI() const { return spec_->fromUI; }
 
-    bool isShiftKeyDown() const { return shift_; }
-    bool isControlKeyDown() const { return ctrl_; }
-    bool isAltKeyDown() const { return alt_; }
+    bool isShiftKeyDown() const { return spec_->shift; }
+    bool isControlKeyDown() const { return spec_->ctrl; }
+    bool isAltKeyDown() const { return spec_->alt; }
     // Mouse events: whether the pointer was inside the target.
-    bool isInside() const { return inside_; }
-    LongInt x() const { return x_; }
-    LongInt y() const { return y_; }
-    MouseButton button() const { return button_; }
+    bool isInside() const { return spec_->inside; }
+    LongInt x() const { return spec_->x; }
+    LongInt y() const { return spec_->y; }
+    MouseButton button() const { return spec_->button; }
 
     // keyPhysical: the Windows virtual-key code and the key's name ("F4", "A", "ENTER").
-    int vCharCode() const { return vk_; }
-    const String& keyName() const { return keyName_; }
+    int vCharCode() const { return spec_->vk; }
+    const String& keyName() const { return spec_->keyName; }
 
-    ValueReason reason() const { return reason_; }
-    MenuCommand id() const { return menu_; }
+    ValueReason reason() const { return spec_->reason; }
+    MenuCommand id() const { return spec_->menu; }
 
     // Runs the host's own handling of the event now; it runs once at most.
     void doDefault()
@@ -91,39 +91,25 @@ public:
         MenuCommand menu = MenuCommand::MenuFormPageFirst;
     };
 
-    Event(const Spec& spec, String target, std::function<void(Event&)> defaultAction)
-        : kind_(spec.kind),
-          target_(std::move(target)),
-          fromUI_(spec.fromUI),
-          shift_(spec.shift),
-          ctrl_(spec.ctrl),
-          alt_(spec.alt),
-          inside_(spec.inside),
-          x_(spec.x),
-          y_(spec.y),
-          button_(spec.button),
-          vk_(spec.vk),
-          keyName_(spec.keyName),
-          reason_(spec.reason),
-          menu_(spec.menu),
-          defaultAction_(std::move(defaultAction))
+    // The event refers to its spec and its target's path, which whoever raises it keeps
+    // for as long as the event lasts (the runtime keeps every object's path), rather than
+    // copying them for each of the hundreds of events a form raises. Temporaries are refused.
+    Event(const Spec& spec, const String& target, std::function<void(Event&)> defaultAction)
+        : spec_(&spec), target_(&target), defaultAction_(std::move(defaultAction))
     {
     }
+    Event(Spec&&, const String&, std::function<void(Event&)>) = delete;
+    Event(const Spec&, String&&, std::function<void(Event&)>) = delete;
+    Event(Spec&&, String&&, std::function<void(Event&)>) = delete;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
     void setPreFilter(bool on) { preFilter_ = on; }
 
 private:
-    EventKind kind_;
-    String target_;
-    bool preFilter_ = false;
-    bool fromUI_;
-    bool shift_, ctrl_, alt_, inside_;
-    LongInt x_, y_;
-    MouseButton button_;
-    int vk_;
-    String keyName_;
-    ValueReason reason_;
-    MenuCommand menu_;
+    const Spec* spec_;
+    const String* target_;
     std::function<void(Event&)> defaultAction_;
+    bool preFilter_ = false;
     bool defaultDone_ = false;
     bool defaultDisabled_ = false;
 };

@@ -261,11 +261,16 @@ const host::Handler* FormRuntime::handler(int index, EventKind kind) const
     return h ? &h : nullptr;
 }
 
+bool FormRuntime::hasOwnHandling(int index, EventKind kind) const
+{
+    return (kind == EventKind::open && !object(index).children().empty()) || kind == EventKind::keyPhysical ||
+           kind == EventKind::menuAction;
+}
+
 bool FormRuntime::handles(int index, EventKind kind) const
 {
-    if ((kind == EventKind::open && !object(index).children().empty()) || kind == EventKind::keyPhysical ||
-        kind == EventKind::menuAction)
-        return true;  // the runtime's own handling
+    if (hasOwnHandling(index, kind))
+        return true;
     if (!bubbles(kind))
         return (handled_[static_cast<std::size_t>(index)] & bit(kind)) != 0;
     // Up to the form, whose preview sees every event that bubbles.
@@ -349,7 +354,10 @@ void FormRuntime::dispatch(int index, const host::Event::Spec& spec)
     // An event that nothing would handle is not made: a form raises hundreds.
     if (closed_ || !handles(index, spec.kind))
         return;
-    host::Event event(spec, object(index).path(), [this, index](host::Event& e) { runDefault(index, e); });
+    host::Event event(spec, object(index).path(),
+                      hasOwnHandling(index, spec.kind)
+                          ? std::function<void(host::Event&)>([this, index](host::Event& e) { runDefault(index, e); })
+                          : nullptr);
     if (bubbles(spec.kind)) {
         if (const host::Handler* preview = handler(0, spec.kind)) {
             event.setPreFilter(true);

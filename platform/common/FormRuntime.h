@@ -126,6 +126,8 @@ private:
     void addToIndex(int index, const host::String& path);
     // The handler of `kind` on object `index`, or null.
     const host::Handler* handler(int index, host::EventKind kind) const;
+    // Whether the runtime itself does something for `kind` at `index` (its default action).
+    bool hasOwnHandling(int index, host::EventKind kind) const;
     // Whether raising `kind` at `index` would run a handler or the runtime's own handling.
     bool handles(int index, host::EventKind kind) const;
 

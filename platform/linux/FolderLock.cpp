@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/FolderLock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string_view>
+
+#include "platform/linux/FolderEntries.h"
 
 namespace platform::linux_host {
 
@@ -21,14 +23,14 @@ constexpr const char* barFiles[] = {"Zentrova.ini", "Mcrolist.txt"};
 bool isTempChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // The writer's name for a temporary file of `base`: "." base "." six letters or digits ".tmp".
-bool isTempOf(const std::string& name, const std::string& base)
+bool isTempOf(std::string_view name, std::string_view base)
 {
-    const std::string head = "." + base + ".", tail = ".tmp";
-    if (name.size() != head.size() + 6 + tail.size() || name.compare(0, head.size(), head) != 0 ||
-        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    constexpr std::string_view tail = ".tmp";
+    if (name.size() != 1 + base.size() + 1 + 6 + tail.size() || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[1 + base.size()] != '.' || !name.ends_with(tail))
         return false;
-    for (std::size_t i = head.size(); i < head.size() + 6; ++i)
-        if (!isTempChar(name[i]))
+    for (char c : name.substr(base.size() + 2, 6))
+        if (!isTempChar(c))
             return false;
     return true;
 }
@@ -81,27 +83,22 @@ std::vector<std::string> removeStaleTempFiles(const std::string& dir)
 {
     std::vector<std::string> removed;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!d) {
-        warn("cannot look for stale temporary files in " + dir + ": " + std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return removed;
-    }
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
+    const bool listed = fd >= 0 && forEachEntry(fd, [&](const char* name) {
         bool ours = false;
         for (const char* base : barFiles)
             ours = ours || isTempOf(name, base);
         struct stat st {};
-        if (!ours || ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (::unlinkat(fd, name.c_str(), 0) == 0)
-            removed.push_back(name);
+        if (!ours || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return;
+        if (::unlinkat(fd, name, 0) == 0)
+            removed.emplace_back(name);
         else
             warn("cannot remove " + dir + "/" + name + ": " + std::strerror(errno));
-    }
-    ::closedir(d);
+    });
+    if (!listed)
+        warn("cannot look for stale temporary files in " + dir + ": " + std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
     return removed;
 }
 

@@ -40,12 +40,13 @@ TEST_P(PageGuard, OnlyShiftF3AndShiftF4AreSwallowed)
     spec.shift = c.shift;
     spec.ctrl = c.ctrl;
     spec.alt = c.alt;
-    host::Event event(spec, "BARPAGE.ZENTRKEY3", nullptr);
+    const std::string button = "BARPAGE.ZENTRKEY3", form = "BARFORM";
+    host::Event event(spec, button, nullptr);
     event.setPreFilter(true);
     live->bar().form.keyPhysical(event);
     EXPECT_EQ(event.defaultDisabled(), c.swallowed);
 
-    host::Event own(spec, "BARFORM", nullptr);
+    host::Event own(spec, form, nullptr);
     live->bar().form.keyPhysical(own);
     EXPECT_FALSE(own.defaultDisabled()) << "the form's own pass does nothing";
 }
