@@ -166,19 +166,20 @@ private:
 };
 
 // Runs `commands` as runScenario runs a text, on one form runtime for the process;
-// returns the exit status and leaves the transcript in `out`.
-inline int run(const std::vector<sim::Command>& commands, const sim::SimConfig& config, std::string& out)
+// returns the transcript, kept until the next run, whose room it serves again.
+inline const std::string& run(const std::vector<sim::Command>& commands, const sim::SimConfig& config, int& status)
 {
+    static std::string text;
     static std::ostringstream stream;
-    stream.str({});
-    int status;
+    text.clear();
+    stream.str(std::move(text));
     {
         sim::Transcript transcript(stream);
         Host host(config, transcript);
         status = host.run(commands);
     }
-    out = stream.str();
-    return status;
+    text = std::move(stream).str();
+    return text;
 }
 
 // Transcript lines are compact JSON, so a kind of line is found by its start.

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The list is read from memory, through the same reader as from the disk.
     config.heldFiles[":PRIV:Mcrolist.txt"].assign(reinterpret_cast<const char*>(data), size);
 
-    std::string t;
-    const int status = zent_fuzz::run(scenario, config, t);
+    int status;
+    const std::string& t = zent_fuzz::run(scenario, config, status);
     if (status != 0)
         zent_fuzz::fail("exit status " + std::to_string(status), t);
     if (zent_fuzz::countLines(t, "box", t.find("{\"ev\":\"inspect\"")) != 0)

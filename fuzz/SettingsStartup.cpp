@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The settings file is read from memory, through the same reader as from the disk.
     config.heldFiles[":PRIV:Zentrova.ini"].assign(reinterpret_cast<const char*>(data), size);
 
-    std::string t;
-    const int status = zent_fuzz::run(commands, config, t);
+    int status;
+    const std::string& t = zent_fuzz::run(commands, config, status);
     if (status != 0)
         zent_fuzz::fail("exit status " + std::to_string(status), t);
     const std::size_t started = t.find("{\"ev\":\"inspect\"");

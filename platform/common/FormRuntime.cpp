@@ -196,7 +196,7 @@ FormRuntime::FormRuntime(const host::Layout& layout, RuntimeObserver& observer) 
     }
     if (pages_.empty())
         throw std::runtime_error("layout: a form needs at least one page");
-    handlers_.resize(objects_.size() * eventKinds);
+    slots_.resize(objects_.size() * eventKinds);
     handled_.resize(objects_.size());
     for (const auto& obj : objects_)
         parents_.push_back(obj->parent_);
@@ -219,16 +219,17 @@ void RuntimeObject::resetState()
                         : host::Graphic{};
     checked = false;
     text = s.text;
+    changed_ = false;
 }
 
 void FormRuntime::reset()
 {
-    for (std::size_t slot : bound_)
-        handlers_[slot] = nullptr;
-    bound_.clear();
+    handlers_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0);
     std::fill(handled_.begin(), handled_.end(), 0);
-    for (auto& obj : objects_)
-        obj->resetState();
+    for (int index : changed_)
+        object(index).resetState();
+    changed_.clear();
     current_ = 0;
     focus_ = -1;
     position_ = {};
@@ -249,16 +250,19 @@ void FormRuntime::on(const String& path, EventKind kind, host::Handler handler)
     if (index < 0)
         throw std::runtime_error("handler for " + String(host::eventName(kind)) + " names no single object: " + path);
     const std::size_t slot = static_cast<std::size_t>(index) * eventKinds + static_cast<std::size_t>(kind);
-    if (!handlers_[slot])
-        bound_.push_back(slot);
-    handlers_[slot] = std::move(handler);
+    if (slots_[slot] == 0) {
+        handlers_.push_back(std::move(handler));
+        slots_[slot] = static_cast<std::uint32_t>(handlers_.size());
+    } else {
+        handlers_[slots_[slot] - 1] = std::move(handler);
+    }
     handled_[static_cast<std::size_t>(index)] |= bit(kind);
 }
 
 const host::Handler* FormRuntime::handler(int index, EventKind kind) const
 {
-    const host::Handler& h = handlers_[static_cast<std::size_t>(index) * eventKinds + static_cast<std::size_t>(kind)];
-    return h ? &h : nullptr;
+    const std::uint32_t at = slots_[static_cast<std::size_t>(index) * eventKinds + static_cast<std::size_t>(kind)];
+    return at != 0 && handlers_[at - 1] ? &handlers_[at - 1] : nullptr;
 }
 
 bool FormRuntime::hasOwnHandling(int index, EventKind kind) const
@@ -459,8 +463,10 @@ void FormRuntime::chooseOption(int index)
 {
     RuntimeObject& option = object(index);
     RuntimeObject& field = object(option.parent());
-    for (int c : field.children())
+    for (int c : field.children()) {
         object(c).checked = c == index;
+        changed(c);
+    }
     host::Event::Spec spec;
     spec.kind = EventKind::newValue;
     spec.reason = host::ValueReason::EditValue;
@@ -536,8 +542,18 @@ void FormRuntime::raiseEvent(const String& path, const host::Event::Spec& spec)
     dispatch(index, fromCode);
 }
 
+void FormRuntime::changed(int index)
+{
+    RuntimeObject& obj = object(index);
+    if (!obj.changed_) {
+        obj.changed_ = true;
+        changed_.push_back(index);
+    }
+}
+
 void FormRuntime::notifySet(const RuntimeObject& obj, const String& prop, const PropValue& value)
 {
+    changed(obj.index_);
     observer_->propertySet(obj.path(), prop, value);
 }
 

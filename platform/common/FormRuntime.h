@@ -61,6 +61,7 @@ private:
     host::String name_, path_;
     int parent_ = -1;
     std::vector<int> children_;
+    bool changed_ = false;  // since the layout or the last reset
 
     // The state the layout gives the object.
     void resetState();
@@ -121,6 +122,9 @@ public:
 private:
     void on(const host::String& path, host::EventKind kind, host::Handler handler) override;
     void runDefault(int index, host::Event& event);
+    // Notes that object `index` left the state the layout gives it; every change of an
+    // object's state passes here, so that a reset puts back only those objects.
+    void changed(int index);
     void showPage(int pageSlot);
     bool takesFocus(int index) const;
     void addToIndex(int index, const host::String& path);
@@ -135,9 +139,12 @@ private:
     RuntimeObserver* observer_;
     std::vector<std::unique_ptr<RuntimeObject>> objects_;
     std::vector<int> pages_;  // object indexes of the pages, in page order
-    // One slot for each event of each object, and the slots filled.
+    // The handlers in the order they were bound, and for each event of each object, one
+    // more than the index of its handler there (0 for none): the handlers lie together,
+    // where a slot of its own for each would spread them over the whole table.
     std::vector<host::Handler> handlers_;
-    std::vector<std::size_t> bound_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<int> changed_;  // the objects whose state a reset puts back
     // For each object, a bit for each kind of event it has a handler for, and its
     // container, kept beside for the walks up the tree that every event makes.
     std::vector<std::uint32_t> handled_;

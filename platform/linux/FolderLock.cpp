@@ -37,6 +37,27 @@ bool isTempOf(std::string_view name, std::string_view base)
 
 void warn(const std::string& what) { std::cerr << program_invocation_short_name << ": " << what << "\n"; }
 
+// The same, in the folder open at `fd`, read from where the descriptor stands.
+std::vector<std::string> removeStaleTempFiles(int fd, const std::string& dir)
+{
+    std::vector<std::string> removed;
+    const bool listed = forEachEntry(fd, [&](const char* name) {
+        bool ours = false;
+        for (const char* base : barFiles)
+            ours = ours || isTempOf(name, base);
+        struct stat st {};
+        if (!ours || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return;
+        if (::unlinkat(fd, name, 0) == 0)
+            removed.emplace_back(name);
+        else
+            warn("cannot remove " + dir + "/" + name + ": " + std::strerror(errno));
+    });
+    if (!listed)
+        warn("cannot look for stale temporary files in " + dir + ": " + std::strerror(errno));
+    return removed;
+}
+
 }  // namespace
 
 FolderLock::FolderLock(const std::string& dir)
@@ -51,7 +72,7 @@ FolderLock::FolderLock(const std::string& dir)
         rc = ::flock(fd_, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc == 0) {
-        removeStaleTempFiles(dir);
+        removeStaleTempFiles(fd_, dir);  // the lock's own descriptor, unread until now
         return;
     }
     if (errno == EWOULDBLOCK) {
@@ -81,24 +102,13 @@ const char* FolderLock::boxText()
 
 std::vector<std::string> removeStaleTempFiles(const std::string& dir)
 {
-    std::vector<std::string> removed;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool listed = fd >= 0 && forEachEntry(fd, [&](const char* name) {
-        bool ours = false;
-        for (const char* base : barFiles)
-            ours = ours || isTempOf(name, base);
-        struct stat st {};
-        if (!ours || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            return;
-        if (::unlinkat(fd, name, 0) == 0)
-            removed.emplace_back(name);
-        else
-            warn("cannot remove " + dir + "/" + name + ": " + std::strerror(errno));
-    });
-    if (!listed)
+    if (fd < 0) {
         warn("cannot look for stale temporary files in " + dir + ": " + std::strerror(errno));
-    if (fd >= 0)
-        ::close(fd);
+        return {};
+    }
+    std::vector<std::string> removed = removeStaleTempFiles(fd, dir);
+    ::close(fd);
     return removed;
 }
 

@@ -16,6 +16,20 @@ Transcript::Transcript(std::ostream& out)
 
 Transcript::~Transcript() = default;
 
+namespace {
+
+// A text that JSON shows as it is, between quotes: printable ASCII without a quote or a
+// backslash. Most texts are so, and the serializer's escaping reads them byte by byte.
+bool plain(std::string_view text)
+{
+    for (char c : text)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\')
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void Transcript::append(const Json& value) { serializer_->dump(value, false, false, 0); }
 
 void Transcript::flushLine()
@@ -42,7 +56,11 @@ void Transcript::write(const char* ev, std::initializer_list<std::pair<const cha
         line_ += ",\"";
         line_ += key;
         line_ += "\":";
-        if (value.isText_) {
+        if (value.isText_ && plain(value.text_)) {
+            line_ += '"';
+            line_ += value.text_;
+            line_ += '"';
+        } else if (value.isText_) {
             text_.get_ref<std::string&>().assign(value.text_);
             append(text_);
         } else {
