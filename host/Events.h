@@ -93,13 +93,17 @@ public:
 
     // The event refers to its spec and its target's path, which whoever raises it keeps
     // for as long as the event lasts (the runtime keeps every object's path), rather than
-    // copying them for each of the hundreds of events a form raises. Temporaries are refused.
+    // copying them for each of the hundreds of events a form raises. A path made for the
+    // call is kept by the event; a spec made for it is refused.
     Event(const Spec& spec, const String& target, std::function<void(Event&)> defaultAction)
         : spec_(&spec), target_(&target), defaultAction_(std::move(defaultAction))
     {
     }
+    Event(const Spec& spec, String&& target, std::function<void(Event&)> defaultAction)
+        : spec_(&spec), ownTarget_(std::move(target)), target_(&ownTarget_), defaultAction_(std::move(defaultAction))
+    {
+    }
     Event(Spec&&, const String&, std::function<void(Event&)>) = delete;
-    Event(const Spec&, String&&, std::function<void(Event&)>) = delete;
     Event(Spec&&, String&&, std::function<void(Event&)>) = delete;
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -107,6 +111,7 @@ public:
 
 private:
     const Spec* spec_;
+    String ownTarget_;
     const String* target_;
     std::function<void(Event&)> defaultAction_;
     bool preFilter_ = false;

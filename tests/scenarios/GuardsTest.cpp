@@ -40,13 +40,12 @@ TEST_P(PageGuard, OnlyShiftF3AndShiftF4AreSwallowed)
     spec.shift = c.shift;
     spec.ctrl = c.ctrl;
     spec.alt = c.alt;
-    const std::string button = "BARPAGE.ZENTRKEY3", form = "BARFORM";
-    host::Event event(spec, button, nullptr);
+    host::Event event(spec, "BARPAGE.ZENTRKEY3", nullptr);
     event.setPreFilter(true);
     live->bar().form.keyPhysical(event);
     EXPECT_EQ(event.defaultDisabled(), c.swallowed);
 
-    host::Event own(spec, form, nullptr);
+    host::Event own(spec, "BARFORM", nullptr);
     live->bar().form.keyPhysical(own);
     EXPECT_FALSE(own.defaultDisabled()) << "the form's own pass does nothing";
 }
