@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
@@ -182,14 +184,27 @@ inline const std::string& run(const std::vector<sim::Command>& commands, const s
     return text;
 }
 
-// Transcript lines are compact JSON, so a kind of line is found by its start.
-inline std::size_t countLines(const std::string& transcript, const std::string& ev,
-                              std::size_t until = std::string::npos)
+// Where the first line of kind `ev` starts in the transcript, from `from` on; npos when
+// there is none. Transcript lines are compact JSON, so a kind of line is found by its
+// start. The searcher skips ahead by the key's length, where a plain find compares the
+// key at every line's '{' through memcmp, which libFuzzer records each time.
+inline std::size_t findLine(std::string_view transcript, std::string_view ev, std::size_t from = 0)
 {
-    const std::string key = "{\"ev\":\"" + ev + "\"";
+    char key[64];
+    const int n = std::snprintf(key, sizeof key, "{\"ev\":\"%.*s\"", static_cast<int>(ev.size()), ev.data());
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof key || from >= transcript.size())
+        return std::string_view::npos;
+    const auto at = std::search(transcript.begin() + static_cast<std::ptrdiff_t>(from), transcript.end(),
+                                std::boyer_moore_horspool_searcher(key, key + n));
+    return at == transcript.end() ? std::string_view::npos : static_cast<std::size_t>(at - transcript.begin());
+}
+
+inline std::size_t countLines(std::string_view transcript, std::string_view ev,
+                              std::size_t until = std::string_view::npos)
+{
     std::size_t n = 0;
-    for (std::size_t at = transcript.find(key); at < until && at != std::string::npos;
-         at = transcript.find(key, at + 1))
+    for (std::size_t at = findLine(transcript, ev); at < until && at != std::string_view::npos;
+         at = findLine(transcript, ev, at + 1))
         ++n;
     return n;
 }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& t = zent_fuzz::run(scenario, config, status);
     if (status != 0)
         zent_fuzz::fail("exit status " + std::to_string(status), t);
-    if (zent_fuzz::countLines(t, "box", t.find("{\"ev\":\"inspect\"")) != 0)
+    if (zent_fuzz::countLines(t, "box", zent_fuzz::findLine(t, "inspect")) != 0)
         zent_fuzz::fail("a box at start-up", t);
     if (zent_fuzz::countLines(t, "write") != 0)
         zent_fuzz::fail("a file was written", t);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& t = zent_fuzz::run(commands, config, status);
     if (status != 0)
         zent_fuzz::fail("exit status " + std::to_string(status), t);
-    const std::size_t started = t.find("{\"ev\":\"inspect\"");
+    const std::size_t started = zent_fuzz::findLine(t, "inspect");
     if (zent_fuzz::countLines(t, "box", started) > 1)
         zent_fuzz::fail("more than one box at start-up", t);
     if (zent_fuzz::countLines(t, "write") != 0)

@@ -379,9 +379,11 @@ void SimHost::gesture(const Command& cmd)
     const auto& a = cmd.args;
     platform::FormRuntime& f = *form_;
     int index = reachable(a[0]);
+    // Names are compared as views, length first: a string compares its bytes each time.
+    const std::string_view name = cmd.name;
     host::Event::Spec spec;
-    std::size_t first = cmd.name == "key" ? 2 : 1;
-    if (cmd.name == "key") {
+    std::size_t first = name == "key" ? 2 : 1;
+    if (name == "key") {
         spec.vk = virtualKey(a[1]);
         spec.keyName = a[1];
         if (spec.vk < 0)
@@ -389,20 +391,20 @@ void SimHost::gesture(const Command& cmd)
     }
     bool outside = false;
     for (std::size_t i = first; i < a.size(); ++i) {
-        const std::string& m = a[i];
+        const std::string_view m = a[i];
         if (m == "shift")
             spec.shift = true;
         else if (m == "ctrl")
             spec.ctrl = true;
-        else if (m == "alt" && cmd.name != "rclick")
+        else if (m == "alt" && name != "rclick")
             spec.alt = true;
-        else if (m == "outside" && cmd.name == "rclick")
+        else if (m == "outside" && name == "rclick")
             outside = true;
         else
-            throw ScenarioError("unknown word " + excerpt(m) + " for " + cmd.name);
+            throw ScenarioError("unknown word " + excerpt(a[i]) + " for " + cmd.name);
     }
 
-    if (cmd.name == "focus") {
+    if (name == "focus") {
         const auto cls = f.object(index).cls();
         if (cls != ObjectClass::Button && cls != ObjectClass::RadioOption && cls != ObjectClass::Field)
             throw ScenarioError(f.object(index).fullName() + " cannot take the focus");
@@ -415,18 +417,19 @@ void SimHost::gesture(const Command& cmd)
 void SimHost::perform(const Gesture& g)
 {
     platform::FormRuntime& f = *form_;
-    if (g.name == "click") {
+    const std::string_view name = g.name;
+    if (name == "click") {
         platform::leftClick(f, g.index, g.mods);
-    } else if (g.name == "rclick") {
+    } else if (name == "rclick") {
         platform::rightPress(f, g.index, g.mods);
         platform::rightRelease(f, g.index, g.mods, !g.outside);
-    } else if (g.name == "rdouble") {
+    } else if (name == "rdouble") {
         platform::rightDouble(f, g.index, g.mods);
-    } else if (g.name == "hover") {
+    } else if (name == "hover") {
         platform::mouseEnter(f, g.index);
-    } else if (g.name == "leave") {
+    } else if (name == "leave") {
         platform::mouseExit(f, g.index);
-    } else if (g.name == "key") {
+    } else if (name == "key") {
         platform::physicalKey(f, g.index, g.vk, g.keyName, g.mods);
     }
 }

@@ -16,19 +16,13 @@ Transcript::Transcript(std::ostream& out)
 
 Transcript::~Transcript() = default;
 
-namespace {
-
-// A text that JSON shows as it is, between quotes: printable ASCII without a quote or a
-// backslash. Most texts are so, and the serializer's escaping reads them byte by byte.
-bool plain(std::string_view text)
+bool Transcript::plain(std::string_view text)
 {
     for (char c : text)
         if (c < 0x20 || c > 0x7e || c == '"' || c == '\\')
             return false;
     return true;
 }
-
-}  // namespace
 
 void Transcript::append(const Json& value) { serializer_->dump(value, false, false, 0); }
 

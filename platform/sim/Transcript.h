@@ -66,6 +66,9 @@ public:
     void writeList(const host::String& title, const host::Array<host::String>& items);
 
 private:
+    // Whether JSON shows `text` as it is, between quotes: printable ASCII without a quote
+    // or a backslash. Most texts are so, and the serializer's escaping reads them byte by byte.
+    static bool plain(std::string_view text);
     // Appends `value` to the line being made.
     void append(const Json& value);
     // Sends the line being made, with its end.
