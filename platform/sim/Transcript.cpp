@@ -26,6 +26,18 @@ bool Transcript::plain(std::string_view text)
 
 void Transcript::append(const Json& value) { serializer_->dump(value, false, false, 0); }
 
+void Transcript::appendText(std::string_view text)
+{
+    if (plain(text)) {
+        line_ += '"';
+        line_ += text;
+        line_ += '"';
+    } else {
+        text_.get_ref<std::string&>().assign(text);
+        append(text_);
+    }
+}
+
 void Transcript::flushLine()
 {
     line_ += '\n';
@@ -50,13 +62,8 @@ void Transcript::write(const char* ev, std::initializer_list<std::pair<const cha
         line_ += ",\"";
         line_ += key;
         line_ += "\":";
-        if (value.isText_ && plain(value.text_)) {
-            line_ += '"';
-            line_ += value.text_;
-            line_ += '"';
-        } else if (value.isText_) {
-            text_.get_ref<std::string&>().assign(value.text_);
-            append(text_);
+        if (value.isText_) {
+            appendText(value.text_);
         } else {
             append(value.json_);
         }
@@ -69,19 +76,16 @@ void Transcript::writeList(const host::String& title, const host::Array<host::St
 {
     out_ << R"({"ev":"list","title":)";
     line_.clear();
-    append(title);
+    appendText(title);
     out_ << line_ << R"(,"items":[)";
-    Json item;
     for (std::size_t i = 1; i <= items.size(); ++i) {
         line_.clear();
         if (i > 1)
             line_ += ',';
-        if (items.isAssigned(i)) {
-            item = std::string(items.text(i));
-            append(item);
-        } else {
+        if (items.isAssigned(i))
+            appendText(items.text(i));
+        else
             line_ += "null";
-        }
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
     line_.clear();

@@ -71,6 +71,8 @@ private:
     static bool plain(std::string_view text);
     // Appends `value` to the line being made.
     void append(const Json& value);
+    // Appends `text` as a JSON string.
+    void appendText(std::string_view text);
     // Sends the line being made, with its end.
     void flushLine();
 

@@ -16,7 +16,8 @@ TEST(Zentsim, ListLineWrittenItemByItemIsTheWholeLine)
     items.append("");
     items.append("quote \" backslash \\ tab \t bell \x07 é €");
     items.append("not UTF-8: \xff\xfe end");
-    items.setSize(5);  // an unassigned last element
+    items.append(" ~ the edges of printable ASCII: del \x7f, unit separator \x1f");
+    items.setSize(6);  // an unassigned last element
     const struct {
         const char* name;
         host::Array<std::string> items;
@@ -53,6 +54,10 @@ TEST(Zentsim, LineWrittenFieldByFieldIsTheWholeLine)
          "status",
          {{"text", "not UTF-8: \xff\xfe end \xc3"}},
          {{"text", "not UTF-8: \xff\xfe end \xc3"}}},
+        {"the edges of printable ASCII",
+         "status",
+         {{"a", " ~"}, {"b", "del \x7f"}, {"c", "unit separator \x1f"}, {"d", ""}},
+         {{"a", " ~"}, {"b", "del \x7f"}, {"c", "unit separator \x1f"}, {"d", ""}}},
         {"a long text after a short one",
          "status",
          {{"a", "short"}, {"b", longText}},
