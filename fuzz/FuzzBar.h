@@ -168,15 +168,16 @@ private:
 };
 
 // Runs `commands` as runScenario runs a text, on one form runtime for the process;
-// returns the transcript, kept until the next run, whose room it serves again.
+// returns the transcript, kept until the next run, whose room (and the writer's) it
+// serves again.
 inline const std::string& run(const std::vector<sim::Command>& commands, const sim::SimConfig& config, int& status)
 {
     static std::string text;
     static std::ostringstream stream;
+    static sim::Transcript transcript(stream);
     text.clear();
     stream.str(std::move(text));
     {
-        sim::Transcript transcript(stream);
         Host host(config, transcript);
         status = host.run(commands);
     }
