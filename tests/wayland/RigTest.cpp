@@ -366,13 +366,25 @@ struct Killed {
     bool xProgram;  // the host types into the X key client (X Test on XWayland), else foot
 };
 
-class SwayKill : public Sway, public testing::WithParamInterface<Killed> {
+// A table row whose user's program is the X key client under XWayland, or foot.
+template <class Row>
+class SwayWithAProgram : public Sway, public testing::WithParamInterface<Row> {
 protected:
+    void startUsersProgram(const std::string& file)
+    {
+        if (this->GetParam().xProgram)
+            startKeyClient(file);
+        else
+            startFoot(file);
+    }
+    // The text the user's program received: foot's raw bytes, or the key client's characters.
     std::string received(const std::string& file) const
     {
-        return GetParam().xProgram ? keyClientText(file) : readFile(file);
+        return this->GetParam().xProgram ? keyClientText(file) : readFile(file);
     }
 };
+
+class SwayKill : public SwayWithAProgram<Killed> {};
 
 TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
 {
@@ -384,10 +396,7 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
         for (int i = 0; i < 1500; ++i)
             text += GetParam().xProgram ? "AЖ" : "AA";
         startHost("M|" + text, "ZENTHOST_KEY_PAUSE=5");
-        if (GetParam().xProgram)
-            startKeyClient(out);
-        else
-            startFoot(out);
+        startUsersProgram(out);
         const Bar bar = whereTheBarIs();
         click(bar.key1x, bar.key1y);
     } else {
@@ -434,23 +443,13 @@ struct Stop {
     bool byKey;     // Escape held through wayvnc, else a click on the bar
 };
 
-class SwayStop : public Sway, public testing::WithParamInterface<Stop> {
-protected:
-    // The text the user's program received: foot's raw bytes, or the key client's lines.
-    std::string received(const std::string& file) const
-    {
-        return GetParam().xProgram ? keyClientText(file) : readFile(file);
-    }
-};
+class SwayStop : public SwayWithAProgram<Stop> {};
 
 TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
 {
     const std::string out = dir + "/files/stop-" + GetParam().name;
     startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
-    if (GetParam().xProgram)
-        startKeyClient(out);
-    else
-        startFoot(out);
+    startUsersProgram(out);
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; }))
