@@ -115,7 +115,8 @@ protected:
         inSession("swaymsg exec " +
                   quote("foot sh -c " + quote("stty raw -echo; echo > " + ready + "; exec cat > " + file)));
         ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) && focusedApp() == "foot"; }))
-            << "foot did not come up with the focus";
+            << "foot did not come up with the focus (" << (fs::exists(ready) ? "it runs" : "it never ran `cat`") << ")"
+            << whatSwaySays();
     }
 
     // An X program under XWayland that writes a line for each key it receives, once it
@@ -133,10 +134,9 @@ protected:
             inSession("swaymsg '[title=\"Zentrova key client\"] focus'");
             return false;
         })) << "the X key client did not come up with the focus: "
-            << readFile(file) << "\nsway: " << focusedNode().substr(0, 1500);
+            << readFile(file) << whatSwaySays();
     }
 
-    // The app_id (or X class) of the window sway gives the keyboard focus.
     // sway's description of the window with the keyboard focus.
     static std::string focusedNode()
     {
@@ -148,6 +148,16 @@ protected:
         return tree.substr(at, end == std::string::npos ? std::string::npos : end - at);
     }
 
+    // For a failure's message: the window sway has focused, and the end of sway's log
+    // (where the programs it started say why they did not come up).
+    static std::string whatSwaySays()
+    {
+        const std::string log = readFile(dir + "/sway.log");
+        return "\nsway's focus: " + focusedNode().substr(0, 1500) + "\nsway's log ends:\n" +
+               log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    }
+
+    // The app_id (or X class) of the window sway gives the keyboard focus.
     static std::string focusedApp()
     {
         const std::string node = focusedNode();
@@ -189,7 +199,7 @@ protected:
         EXPECT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
         inSession("swaymsg exec " + quote(dir + "/bin/withpid " + dir + "/files/host.pid env " + environment + " " +
                                           app + "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
-        EXPECT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
+        ASSERT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
             << "the bar did not open on XWayland:\n"
             << readFile(dir + "/files/host.log");
     }
@@ -281,7 +291,7 @@ const Typed mixed{"Mixed", "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~}~{TAB}é ß € ñ
 TEST_F(Sway, TheVirtualKeyboardTypesExactTextIntoFootWhichKeepsTheFocus)
 {
     const std::string out = dir + "/files/exact";
-    startFoot(out);
+    ASSERT_NO_FATAL_FAILURE(startFoot(out));
     auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote(mixed.keys));
     ASSERT_EQ(status, 0) << log;
     EXPECT_EQ(typedInto(out, std::strlen(mixed.bytes)), mixed.bytes);
@@ -301,7 +311,7 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
             text += "Az";
     }
     const std::string out = dir + "/files/long";
-    startFoot(out);
+    ASSERT_NO_FATAL_FAILURE(startFoot(out));
     auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote(text));
     ASSERT_EQ(status, 0) << log;
     const std::string got = typedInto(out, text.size());
@@ -314,9 +324,9 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
 // foot, which keeps the keyboard focus all along.
 TEST_F(Sway, AClickOnAZentroKeyTypesIntoFootWhichKeepsTheFocus)
 {
-    startHost(std::string("M|") + mixed.keys);
+    ASSERT_NO_FATAL_FAILURE(startHost(std::string("M|") + mixed.keys));
     const std::string out = dir + "/files/clicked";
-    startFoot(out);
+    ASSERT_NO_FATAL_FAILURE(startFoot(out));
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     EXPECT_EQ(focusedApp(), "foot") << "the click took the focus";
@@ -331,9 +341,9 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
 {
     const char* keys = "Zentrova 1+(ab)!@#$&*_{+}{^}{%}{~} é ß € ñ Ж 中 ж";
     const std::string text = "Zentrova 1AB!@#$&*_+^%~ é ß € ñ Ж 中 ж";
-    startHost(std::string("M|") + keys);
+    ASSERT_NO_FATAL_FAILURE(startHost(std::string("M|") + keys));
     const std::string out = dir + "/files/xclient-typed";
-    startKeyClient(out);
+    ASSERT_NO_FATAL_FAILURE(startKeyClient(out));
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     waitUntil([&] { return keyClientText(out).size() >= text.size(); });
@@ -348,8 +358,8 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
 TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
 {
     const std::string user = dir + "/files/user", started = dir + "/files/started";
-    startHost("S|foot sh -c " + quote("stty raw -echo; exec cat > " + started) + "]hello~");
-    startFoot(user);
+    ASSERT_NO_FATAL_FAILURE(startHost("S|foot sh -c " + quote("stty raw -echo; exec cat > " + started) + "]hello~"));
+    ASSERT_NO_FATAL_FAILURE(startFoot(user));
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     const std::string got = typedInto(started, 6);
@@ -395,12 +405,12 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
         std::string text;
         for (int i = 0; i < 1500; ++i)
             text += GetParam().xProgram ? "AЖ" : "AA";
-        startHost("M|" + text, "ZENTHOST_KEY_PAUSE=5");
-        startUsersProgram(out);
+        ASSERT_NO_FATAL_FAILURE(startHost("M|" + text, "ZENTHOST_KEY_PAUSE=5"));
+        ASSERT_NO_FATAL_FAILURE(startUsersProgram(out));
         const Bar bar = whereTheBarIs();
         click(bar.key1x, bar.key1y);
     } else {
-        startFoot(out);
+        ASSERT_NO_FATAL_FAILURE(startFoot(out));
         inSession("swaymsg exec " + quote(dir + "/bin/withpid " + pidFile + " " + dir + "/bin/zent_wlhold"));
     }
     // Killed once the keys have begun and the held key repeats (or Shift is down mid-string).
@@ -448,8 +458,8 @@ class SwayStop : public SwayWithAProgram<Stop> {};
 TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
 {
     const std::string out = dir + "/files/stop-" + GetParam().name;
-    startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5");
-    startUsersProgram(out);
+    ASSERT_NO_FATAL_FAILURE(startHost("M|" + std::string(3000, 'A'), "ZENTHOST_KEY_PAUSE=5"));
+    ASSERT_NO_FATAL_FAILURE(startUsersProgram(out));
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; }))
