@@ -94,13 +94,27 @@ protected:
             GTEST_SKIP() << skipWhy;
     }
 
-    // Each test's windows go with it, so that the next one's foot is the one focused.
+    // Each test's windows and host go with it, so that the next one's foot is the one
+    // focused and its bar the only one.
     void TearDown() override
     {
-        if (skipWhy.empty())
-            inSession(
-                "swaymsg '[app_id=foot] kill'; swaymsg '[class=zenthost] kill'; "
-                "swaymsg '[title=\"Zentrova key client\"] kill'; sleep 0.3");
+        if (!skipWhy.empty())
+            return;
+        inSession(
+            "swaymsg '[app_id=foot] kill'; swaymsg '[class=zenthost] kill'; "
+            "swaymsg '[title=\"Zentrova key client\"] kill'");
+        EXPECT_TRUE(
+            waitUntil([] { return inSession("swaymsg -t get_tree").first.find("\"pid\"") == std::string::npos; }, 5s))
+            << "windows stayed after the test:\n"
+            << inSession("swaymsg -t get_tree").first;
+        const std::string hostPid = dir + "/files/host.pid", pid = readFile(hostPid);
+        if (pid.empty())
+            return;
+        const bool ended = waitUntil([&] { return ::kill(std::stoi(pid), 0) != 0; }, 10s);
+        if (!ended)
+            ::kill(std::stoi(pid), SIGKILL);
+        EXPECT_TRUE(ended) << "the host did not end with its window closed:\n" << readFile(dir + "/files/host.log");
+        fs::remove(hostPid);
     }
 
     static std::pair<std::string, int> inSession(const std::string& command)
@@ -124,15 +138,12 @@ protected:
     void startKeyClient(const std::string& file)
     {
         inSession("swaymsg exec " + quote(dir + "/bin/zent_keyclient --take-focus --out " + file));
-        // (sway may hand the focus on to the host's window, shown a moment before: the
-        // user's program is then focused as the user would, through sway.)
         ASSERT_TRUE(waitUntil([&] {
-            if (readFile(file).find("focus") == std::string::npos)
-                return false;
-            if (focusedNode().find("\"Zentrova key client\"") != std::string::npos)
-                return true;
-            inSession("swaymsg '[title=\"Zentrova key client\"] focus'");
-            return false;
+            // Its last word on the focus is that it has it, and sway agrees.
+            const std::string lines = "\n" + readFile(file);
+            const auto focus = lines.rfind("\nfocus\n"), blur = lines.rfind("\nblur\n");
+            return focus != std::string::npos && (blur == std::string::npos || focus > blur) &&
+                   focusedNode().find("\"Zentrova key client\"") != std::string::npos;
         })) << "the X key client did not come up with the focus: "
             << readFile(file) << whatSwaySays();
     }
@@ -202,6 +213,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
             << "the bar did not open on XWayland:\n"
             << readFile(dir + "/files/host.log");
+        // The host's own window shows a moment after the bar, and sway focuses it as it
+        // maps: the user's program must come after it, or the host's window takes its focus.
+        ASSERT_TRUE(waitUntil([&] { return inSession("swaymsg -q '[class=zenthost] nop'").second == 0; }))
+            << "sway never showed the host's window:\n"
+            << readFile(dir + "/files/host.log") << whatSwaySays();
     }
 
     static std::string barGeometry()
@@ -392,6 +408,13 @@ protected:
     {
         return this->GetParam().xProgram ? keyClientText(file) : readFile(file);
     }
+    // For a failure's message when keys did not come: what the host said, what the
+    // program wrote, and where sway had the focus.
+    std::string whereTheKeysWent(const std::string& file) const
+    {
+        return "host log:\n" + readFile(dir + "/files/host.log") + "\nthe program's file:\n" +
+               readFile(file).substr(0, 2000) + whatSwaySays();
+    }
 };
 
 class SwayKill : public SwayWithAProgram<Killed> {};
@@ -414,7 +437,7 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
         inSession("swaymsg exec " + quote(dir + "/bin/withpid " + pidFile + " " + dir + "/bin/zent_wlhold"));
     }
     // Killed once the keys have begun and the held key repeats (or Shift is down mid-string).
-    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 10; })) << "no key arrived";
+    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 10; })) << "no key arrived\n" << whereTheKeysWent(out);
     const std::string pid = readFile(GetParam().host ? dir + "/files/host.pid" : pidFile);
     ASSERT_FALSE(pid.empty());
     ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
@@ -462,10 +485,7 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     ASSERT_NO_FATAL_FAILURE(startUsersProgram(out));
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
-    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; }))
-        << "host log:\n"
-        << readFile(dir + "/files/host.log") << "\nthe program's file:\n"
-        << readFile(out).substr(0, 2000);
+    ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; })) << whereTheKeysWent(out);
     if (GetParam().byKey) {
         auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " {Escape} 300 2>&1");
         ASSERT_EQ(status, 0) << log;
