@@ -254,12 +254,15 @@ protected:
         EXPECT_EQ(status, 0) << log;
     }
 
-    // The port of the session's wayvnc, from the rig's configuration.
-    static std::string vncPort()
+    // `keys` typed on the seat's own keyboard (wayvnc's), each held `holdMs`; true once
+    // they are sent, else a failure says why.
+    static testing::AssertionResult typeOnTheSeat(const std::string& keys, int holdMs = 0)
     {
-        const std::string config = readFile(dir + "/config");
-        const auto at = config.find("wayvnc 127.0.0.1 ");
-        return at == std::string::npos ? "" : config.substr(at + 17, config.find('\n', at) - at - 17);
+        auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + dir + "/run/vnc.sock " + quote(keys) +
+                                 " " + (holdMs ? std::to_string(holdMs) : "") + " 2>&1");
+        if (status != 0)
+            return testing::AssertionFailure() << "the seat's keyboard did not type " << keys << ": " << log;
+        return testing::AssertionSuccess();
     }
 
     // The text the X key client received: the characters of its key presses, in order.
@@ -451,8 +454,7 @@ TEST_P(SwayKill, NothingStaysHeldAfterTheKeysClientIsKilled)
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(received(out).size(), atKill) << "a key kept repeating after the kill";
     EXPECT_EQ(inSession("xmodmap -pke").first, keymap) << "lent key codes stayed on XWayland";
-    auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
-    ASSERT_EQ(status, 0) << log;
+    ASSERT_TRUE(typeOnTheSeat("abc1"));
     waitUntil([&] { return received(out).size() >= atKill + 4; });
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(received(out).substr(atKill), "abc1") << "the keyboard was left with a key or Shift held";
@@ -487,8 +489,7 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     click(bar.key1x, bar.key1y);
     ASSERT_TRUE(waitUntil([&] { return received(out).size() >= 20; })) << whereTheKeysWent(out);
     if (GetParam().byKey) {
-        auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " {Escape} 300 2>&1");
-        ASSERT_EQ(status, 0) << log;
+        ASSERT_TRUE(typeOnTheSeat("{Escape}", 300));
     } else {
         click(bar.x + 4, bar.y + 4);
     }
@@ -506,8 +507,7 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     if (!GetParam().xProgram) {
         EXPECT_EQ(focusedApp(), "foot");
     }
-    auto [log, status] = run("python3 " + std::string(ZENT_VNC_KEYS) + " " + vncPort() + " abc1 2>&1");
-    ASSERT_EQ(status, 0) << log;
+    ASSERT_TRUE(typeOnTheSeat("abc1"));
     waitUntil([&] { return received(out).size() >= atStop.size() + 4; }, 5s);
     EXPECT_EQ(received(out).substr(atStop.size()), "abc1") << "the keyboard was left with a key or Shift held";
 }

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # A headless Wayland session for the tests and the benchmark: sway as an ordinary user
 # (it refuses root), with wayvnc holding a virtual pointer and keyboard on the seat
-# for the whole session, so that clients see clicks and keyboard focus.
+# for the whole session, so that clients see clicks and keyboard focus. wayvnc listens on
+# DIR/run/vnc.sock, the session's own: a port could be another session's.
 #
 #   rig.sh start DIR        starts the session; DIR/env holds its variables
 #   rig.sh run DIR CMD...   runs CMD as the session's user, in the session
@@ -33,7 +34,7 @@ session_env() {
 }
 
 start() {
-  local dir=$1 port=$((5900 + RANDOM % 1000))
+  local dir=$1
   for p in sway swaymsg foot wayvnc Xwayland; do
     command -v "$p" >/dev/null || die "$p is not installed (scripts/setup.sh installs it)"
   done
@@ -53,7 +54,7 @@ xwayland force
 default_border none
 focus_follows_mouse no
 output HEADLESS-1 resolution 1024x768 position 0 0
-exec wayvnc 127.0.0.1 $port
+exec wayvnc --unix-socket $run/vnc.sock
 exec sh -c 'echo "\$DISPLAY" > $dir/files/display'
 EOF
   chmod 644 "$dir/config"
@@ -77,7 +78,7 @@ EOF
     sleep 0.1
   done
   stop "$dir"
-  die "wayvnc gave the seat no keyboard"
+  die "wayvnc gave the seat no keyboard: $(tail -5 "$dir/sway.log" | tr '\n' ' ')"
 }
 
 stop() {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""vnc_keys.py PORT TEXT [HOLD_MS]: types TEXT (printable ASCII, {Escape} for that key) as
-the seat's own keyboard would, through the VNC server of the session (it presses keys on
-its virtual keyboard), so that a test has a key of "the real keyboard" to press. Each key
-is held HOLD_MS milliseconds (none by default), as a hand holds it."""
+"""vnc_keys.py SOCKET TEXT [HOLD_MS]: types TEXT (printable ASCII, {Escape} for that key) as
+the seat's own keyboard would, through the session's VNC server on its UNIX socket (it
+presses keys on its virtual keyboard), so that a test has a key of "the real keyboard" to
+press. Each key is held HOLD_MS milliseconds (none by default), as a hand holds it."""
 import re
 import socket
 import struct
@@ -23,9 +23,14 @@ def recv_exact(s, n):
 
 def main():
     if len(sys.argv) not in (3, 4):
-        raise SystemExit("usage: vnc_keys.py PORT TEXT [HOLD_MS]")
+        raise SystemExit("usage: vnc_keys.py SOCKET TEXT [HOLD_MS]")
     hold = int(sys.argv[3]) / 1000 if len(sys.argv) == 4 else 0
-    s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5)
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.settimeout(5)
+    try:
+        s.connect(sys.argv[1])
+    except OSError as e:
+        raise SystemExit(f"vnc_keys: no VNC server at {sys.argv[1]}: {e.strerror}")
     recv_exact(s, 12)
     s.sendall(b"RFB 003.008\n")
     count = recv_exact(s, 1)[0]
