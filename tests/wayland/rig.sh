@@ -74,11 +74,12 @@ EOF
   printf 'XDG_RUNTIME_DIR=%q\nWAYLAND_DISPLAY=%q\nSWAYSOCK=%q\nDISPLAY=%q\nHOME_DIR=%q\n' \
     "$run" "$wl" "$sock" "$(cat "$dir/files/display")" "$home" >"$dir/env"
   for _ in $(seq 100); do
-    session_env "$dir" swaymsg -t get_inputs 2>/dev/null | grep -q '"type": "keyboard"' && return 0
+    [ -S "$run/vnc.sock" ] && session_env "$dir" swaymsg -t get_inputs 2>/dev/null | grep -q '"type": "keyboard"' &&
+      return 0
     sleep 0.1
   done
   stop "$dir"
-  die "wayvnc gave the seat no keyboard: $(tail -5 "$dir/sway.log" | tr '\n' ' ')"
+  die "wayvnc gave the seat no keyboard or listened on no socket: $(tail -5 "$dir/sway.log" | tr '\n' ' ')"
 }
 
 stop() {
