@@ -17,14 +17,18 @@
 
 namespace host {
 
+// A callable that handles an event, other than a handler itself (whose copy is the
+// copy constructor's).
+template <class F, class Self>
+concept OtherCallable = !std::is_same_v<std::remove_cvref_t<F>, Self> && std::is_invocable_v<F&, Event&>;
+
 // What runs for one event of one object: a member function of an object, kept in
 // place, so that binding the bar's many handlers allocates nothing, or any callable.
 class Handler {
 public:
     Handler() = default;
     Handler(std::nullptr_t) {}
-    template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, Handler> && std::is_invocable_v<F&, Event&>)
+    template <OtherCallable<Handler> F>
     Handler(F&& callable) : callable_(std::forward<F>(callable))
     {
     }
