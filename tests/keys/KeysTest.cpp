@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -153,6 +155,10 @@ protected:
 
     void TearDown() override
     {
+        // The folder with the programs' logs stays for a failure to be looked into.
+        const bool keep = HasFailure() && dpy;
+        if (keep)
+            std::cout << desktopState() << "logs: " << dir << "\n";
         for (pid_t pid : detached)
             ::kill(pid, SIGTERM);
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -165,7 +171,7 @@ protected:
             ::kill(xvfb, SIGTERM);
             ::waitpid(xvfb, nullptr, 0);
         }
-        if (!dir.empty())
+        if (!dir.empty() && !keep)
             fs::remove_all(dir);
     }
 
@@ -187,6 +193,9 @@ protected:
         if (number.empty())
             return;
         display = ":" + number;
+        // Other programs' windows come and go while they are looked at: a window gone
+        // reads as empty, it does not end the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         dpy = XOpenDisplay(display.c_str());
     }
 
@@ -344,6 +353,134 @@ protected:
         return w;
     }
 
+    std::vector<unsigned long> property(Window w, const char* name, Atom type)
+    {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1024, False, type, &actual, &format, &count,
+                               &after, &data) == Success &&
+            data) {
+            if (format == 32)
+                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+            XFree(data);
+        }
+        return values;
+    }
+    std::vector<std::string> atoms(Window w, const char* name)
+    {
+        std::vector<std::string> names;
+        for (unsigned long a : property(w, name, XA_ATOM)) {
+            char* text = XGetAtomName(dpy, a);
+            names.emplace_back(text ? text : "");
+            XFree(text);
+        }
+        return names;
+    }
+    static bool has(const std::vector<std::string>& names, const std::string& name)
+    {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    // A window for a failure message: its name, place on the screen, map state and states.
+    std::string describe(Window w)
+    {
+        if (w == None || w == PointerRoot)
+            return w == None ? "none" : "the pointer's window";
+        std::stringstream s;
+        s << "0x" << std::hex << w << std::dec << " '" << name(w) << "'";
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, w, &a))
+            return s.str() + " (gone)";
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        s << " " << a.width << "x" << a.height << "+" << x << "+" << y << " "
+          << (a.map_state == IsViewable   ? "viewable"
+              : a.map_state == IsUnmapped ? "unmapped"
+                                          : "unviewable");
+        if (a.override_redirect)
+            s << " override-redirect";
+        for (const std::string& state : atoms(w, "_NET_WM_STATE"))
+            s << " " << state.substr(state.rfind('_') + 1);
+        if (w == bar)
+            s << "  <- the bar";
+        return s.str();
+    }
+
+    // The innermost window under the pointer.
+    Window underPointer()
+    {
+        Window w = DefaultRootWindow(dpy), rootReturn = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        while (XQueryPointer(dpy, w, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask) && child)
+            w = child;
+        return w;
+    }
+
+    // What explains a failure on the desktop: the windows from the bottom up (the window
+    // manager's stacking list, else the root's children), the focus, every click with what
+    // was under the pointer then, and a picture of the screen.
+    std::string desktopState()
+    {
+        std::string s = "windows from the bottom up:\n";
+        std::vector<unsigned long> stack = property(DefaultRootWindow(dpy), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+        if (!rootWindow("_NET_SUPPORTING_WM_CHECK")) {
+            Window r = 0, p = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(dpy, DefaultRootWindow(dpy), &r, &p, &kids, &n) && kids) {
+                for (unsigned i = 0; i < n; ++i) {
+                    XWindowAttributes a{};
+                    if (XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)
+                        stack.push_back(kids[i]);
+                }
+                XFree(kids);
+            }
+        }
+        for (unsigned long w : stack)
+            s += "  " + describe(w) + "\n";
+        if (std::find(stack.begin(), stack.end(), bar) == stack.end())
+            s += "  the bar is not among them: " + describe(bar) + "\n";
+        s += "focus: " + describe(focus()) + "\nactive: " + describe(rootWindow("_NET_ACTIVE_WINDOW")) + "\n";
+        for (const std::string& c : clicks)
+            s += c + "\n";
+        return s + "screen: " + screenshot(dir + "/screen.ppm") + "\n";
+    }
+
+    // The root window as a binary PPM; the path, or why there is none.
+    std::string screenshot(const std::string& path)
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root);
+        XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, root.width, root.height, AllPlanes, ZPixmap);
+        if (!image)
+            return "(the screen could not be read)";
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << image->width << " " << image->height << "\n255\n";
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                for (unsigned long mask : {image->red_mask, image->green_mask, image->blue_mask})
+                    out.put(static_cast<char>((pixel & mask) >> std::countr_zero(mask)));
+            }
+        XDestroyImage(image);
+        return out ? path : "(" + path + " could not be written)";
+    }
+
+    // Where a click went, for desktopState().
+    void noteClick(int x, int y, const std::string& what)
+    {
+        int barX = 0, barY = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &barX, &barY, &child);
+        clicks.push_back(what + " at " + std::to_string(x) + "," + std::to_string(y) + " (the bar now at " +
+                         std::to_string(barX) + "," + std::to_string(barY) + "): under the pointer " +
+                         describe(underPointer()));
+    }
+
     // A client writing what it receives into a file of its own.
     std::string startClient(const std::string& tag, bool takeFocus)
     {
@@ -371,6 +508,7 @@ protected:
         ASSERT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
                            dir + "/xdotool.log"),
                   0);
+        noteClick(x, y, "click on ZENTRKEY" + std::to_string(n));
     }
 
     // Waits for `expected` to arrive whole, then a moment more for anything extra.
@@ -513,6 +651,7 @@ protected:
     Window bar = 0;
     pid_t host = 0;
     std::vector<pid_t> children, detached;
+    std::vector<std::string> clicks;
 };
 
 TEST_F(BarOnX, MKeysReachTheProgramThatHadTheFocusAndTheLayoutComesBack)
@@ -600,38 +739,6 @@ protected:
         startWindowManager(GetParam());
     }
 
-    std::vector<unsigned long> property(Window w, const char* name, Atom type)
-    {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1024, False, type, &actual, &format, &count,
-                               &after, &data) == Success &&
-            data) {
-            if (format == 32)
-                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-            XFree(data);
-        }
-        return values;
-    }
-    std::vector<unsigned long> windows(Window w, const char* name) { return property(w, name, XA_WINDOW); }
-    std::vector<std::string> atoms(Window w, const char* name)
-    {
-        std::vector<std::string> names;
-        for (unsigned long a : property(w, name, XA_ATOM)) {
-            char* text = XGetAtomName(dpy, a);
-            names.emplace_back(text ? text : "");
-            XFree(text);
-        }
-        return names;
-    }
-    static bool has(const std::vector<std::string>& names, const std::string& name)
-    {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    }
-
     // A press of the mouse `button` at (dx, dy) pixels from the bar's top-left corner.
     void clickBar(int dx, int dy, int button, bool ctrl = false)
     {
@@ -645,6 +752,7 @@ protected:
         if (ctrl)
             args.insert(args.end(), {"keyup", "ctrl"});
         ASSERT_EQ(runToEnd(args, dir + "/xdotool.log"), 0);
+        noteClick(x + dx, y + dy, std::string(ctrl ? "Ctrl+" : "") + "button " + std::to_string(button));
     }
 };
 
