@@ -333,6 +333,34 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return rootWindow("_NET_ACTIVE_WINDOW") == host; }, 15s))
                 << "the window manager did not activate the host window";
         }
+        // A window manager maximizes the host window after that, and the bar follows it: a
+        // click placed by where the bar was before would land on the host window.
+        ASSERT_TRUE(waitUntil([&] { return barStandsOnTheFilledScreen(host); }))
+            << "the host window did not come to fill the screen with the bar on it";
+    }
+
+    // The host window, its frame included, fills the work area and the bar stands on its origin.
+    bool barStandsOnTheFilledScreen(Window host)
+    {
+        XWindowAttributes screen{}, a{};
+        XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &screen);
+        std::vector<unsigned long> area = property(DefaultRootWindow(dpy), "_NET_WORKAREA", XA_CARDINAL);
+        if (area.size() < 4)
+            area = {0, 0, static_cast<unsigned long>(screen.width), static_cast<unsigned long>(screen.height)};
+        std::vector<unsigned long> frame = property(host, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (frame.size() != 4)
+            frame = {0, 0, 0, 0};  // left, right, top, bottom
+        int x = 0, y = 0, barX = 0, barY = 0;
+        Window child = 0;
+        if (!XGetWindowAttributes(dpy, host, &a))
+            return false;
+        XTranslateCoordinates(dpy, host, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &barX, &barY, &child);
+        const auto l = static_cast<long>(frame[0]), r = static_cast<long>(frame[1]), t = static_cast<long>(frame[2]),
+                   b = static_cast<long>(frame[3]);
+        return x - l == static_cast<long>(area[0]) && y - t == static_cast<long>(area[1]) &&
+               a.width + l + r == static_cast<long>(area[2]) && a.height + t + b == static_cast<long>(area[3]) &&
+               barX == x && barY == y + (1584 + 7) / 15;
     }
 
     // A window named by a property of the root window, or 0.
