@@ -475,7 +475,24 @@ protected:
         s += "focus: " + describe(focus()) + "\nactive: " + describe(rootWindow("_NET_ACTIVE_WINDOW")) + "\n";
         for (const std::string& c : clicks)
             s += c + "\n";
-        return s + "screen: " + screenshot(dir + "/screen.ppm") + "\n";
+        s += "pointer: " + grabbedBy(XGrabPointer(dpy, DefaultRootWindow(dpy), False, 0, GrabModeAsync, GrabModeAsync,
+                                                  None, None, CurrentTime));
+        XUngrabPointer(dpy, CurrentTime);
+        s += ", keyboard: " +
+             grabbedBy(XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime));
+        XUngrabKeyboard(dpy, CurrentTime);
+        for (const char* log : {"host.log", "wm.log"})
+            s += std::string("\n") + log + ":\n" + readFile(dir + "/" + log);
+        return s + "\nscreen: " + screenshot(dir + "/screen.ppm") + "\n";
+    }
+
+    // Whether another program holds a device, told by trying to grab it.
+    static std::string grabbedBy(int status)
+    {
+        return status == GrabSuccess      ? "free"
+               : status == AlreadyGrabbed ? "grabbed by another program"
+               : status == GrabFrozen     ? "frozen by another program's grab"
+                                          : "not grabbable (" + std::to_string(status) + ")";
     }
 
     // The root window as a binary PPM; the path, or why there is none.
