@@ -146,6 +146,16 @@ std::string tooLarge() { return "is larger than " + std::to_string(kMaxTextFileB
 // What a refused file is told in its box.
 std::string keptAsItIs(const std::string& why) { return "The file " + why + ", so it is kept as it is."; }
 
+// Why a file of stat `st` is no text file the bar reads or replaces; empty when it is one.
+std::string whyNotText(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return "is not a regular file";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes)
+        return tooLarge();
+    return {};
+}
+
 // Opens `path` as a regular file within the read limit; -1 otherwise, with `why`
 // saying what is wrong, or empty when nothing is there. Anything but a regular
 // file is refused before it is opened, so a device or a FIFO is never touched.
@@ -171,12 +181,7 @@ int openRegular(const std::string& path, std::string& why, struct stat& st)
         why = errno == ENOENT ? "" : cannotRead(errno);
         return -1;
     }
-    if (::fstat(fd, &st) != 0)
-        why = cannotRead(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = "is not a regular file";
-    else if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes)
-        why = tooLarge();
+    why = ::fstat(fd, &st) != 0 ? cannotRead(errno) : whyNotText(st);
     if (!why.empty()) {
         ::close(fd);
         return -1;
@@ -188,10 +193,8 @@ int openRegular(const std::string& path, std::string& why, struct stat& st)
 // Readability is asked of the permissions, so the file itself is not opened.
 std::string whyKept(const std::string& path, const struct stat& st)
 {
-    if (!S_ISREG(st.st_mode))
-        return "is not a regular file";
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes)
-        return tooLarge();
+    if (std::string why = whyNotText(st); !why.empty())
+        return why;
     if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno != ENOENT)
         return cannotRead(errno);
     return {};

@@ -202,63 +202,61 @@ TEST_P(PrivOption, TheFolderIsTakenOnlyWhenNoOtherUserCouldHaveChangedIt)
     EXPECT_EQ(modeOf(path(priv)), mode) << "another user's folder was changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, PrivOption,
-    ::testing::Combine(
-        ::testing::Values("zentsim", "zenthost"), ::testing::Values(
-                                                      FolderCase{"TheProgramsOwnTemporaryFolder",
-                                                                 [](const ForeignFolders&) { return std::string(); },
-                                                                 ""},
-                                                      FolderCase{"AFolderOfTheUsersOwn",
-                                                                 [](const ForeignFolders& p) {
-                                                                     p.folder("priv", Owner::A, 0700);
-                                                                     p.barFiles("priv", Owner::A, 0600);
-                                                                     return std::string("priv");
-                                                                 },
-                                                                 ""},
-                                                      FolderCase{
-                                                          "AnotherUsersFolderOpenToAll",
-                                                          [](const ForeignFolders& p) {
-                                                              p.folder("priv", Owner::B, 0777);
-                                                              p.barFiles("priv", Owner::B, 0666);
-                                                              return std::string("priv");
-                                                          },
-                                                          "belongs to user zent_folders_b, not to user zent_folders_a"},
-                                                      FolderCase{"ALinkToAnotherUsersFolder",
-                                                                 [](const ForeignFolders& p) {
-                                                                     p.folder("theirs", Owner::B, 0755);
-                                                                     p.barFiles("theirs", Owner::B, 0644);
-                                                                     fs::create_directory_symlink(p.path("theirs"),
-                                                                                                  p.path("priv"));
-                                                                     return std::string("priv");
-                                                                 },
-                                                                 ", which leads to "},
-                                                      FolderCase{"UnderAFolderItsGroupMayWrite",
-                                                                 [](const ForeignFolders& p) {
-                                                                     p.folder("share", Owner::A, 0775);
-                                                                     p.folder("share/priv", Owner::A, 0700);
-                                                                     p.barFiles("share/priv", Owner::A, 0600);
-                                                                     return std::string("share/priv");
-                                                                 },
-                                                                 "a folder above"},
-                                                      FolderCase{
-                                                          "UnderARootFolderAllMayWriteWithoutTheStickyBit",
-                                                          [](const ForeignFolders& p) {
-                                                              p.folder("shared", Owner::Root, 0777);
-                                                              p.folder("shared/priv", Owner::A, 0700);
-                                                              p.barFiles("shared/priv", Owner::A, 0600);
-                                                              return std::string("shared/priv");
-                                                          },
-                                                          "is writable by other users and not sticky (mode 0777)"},
-                                                      FolderCase{"UnderARootFolderWithTheStickyBit",
-                                                                 [](const ForeignFolders& p) {
-                                                                     p.folder("shared", Owner::Root, 01777);
-                                                                     p.folder("shared/priv", Owner::A, 0700);
-                                                                     p.barFiles("shared/priv", Owner::A, 0600);
-                                                                     return std::string("shared/priv");
-                                                                 },
-                                                                 ""})),
-    [](const auto& info) { return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
+const FolderCase folderCases[] = {
+    FolderCase{"TheProgramsOwnTemporaryFolder", [](const ForeignFolders&) { return std::string(); }, ""},
+    FolderCase{"AFolderOfTheUsersOwn",
+               [](const ForeignFolders& p) {
+                   p.folder("priv", Owner::A, 0700);
+                   p.barFiles("priv", Owner::A, 0600);
+                   return std::string("priv");
+               },
+               ""},
+    FolderCase{"AnotherUsersFolderOpenToAll",
+               [](const ForeignFolders& p) {
+                   p.folder("priv", Owner::B, 0777);
+                   p.barFiles("priv", Owner::B, 0666);
+                   return std::string("priv");
+               },
+               "belongs to user zent_folders_b, not to user zent_folders_a"},
+    FolderCase{"ALinkToAnotherUsersFolder",
+               [](const ForeignFolders& p) {
+                   p.folder("theirs", Owner::B, 0755);
+                   p.barFiles("theirs", Owner::B, 0644);
+                   fs::create_directory_symlink(p.path("theirs"), p.path("priv"));
+                   return std::string("priv");
+               },
+               ", which leads to "},
+    FolderCase{"UnderAFolderItsGroupMayWrite",
+               [](const ForeignFolders& p) {
+                   p.folder("share", Owner::A, 0775);
+                   p.folder("share/priv", Owner::A, 0700);
+                   p.barFiles("share/priv", Owner::A, 0600);
+                   return std::string("share/priv");
+               },
+               "a folder above"},
+    FolderCase{"UnderARootFolderAllMayWriteWithoutTheStickyBit",
+               [](const ForeignFolders& p) {
+                   p.folder("shared", Owner::Root, 0777);
+                   p.folder("shared/priv", Owner::A, 0700);
+                   p.barFiles("shared/priv", Owner::A, 0600);
+                   return std::string("shared/priv");
+               },
+               "is writable by other users and not sticky (mode 0777)"},
+    FolderCase{"UnderARootFolderWithTheStickyBit",
+               [](const ForeignFolders& p) {
+                   p.folder("shared", Owner::Root, 01777);
+                   p.folder("shared/priv", Owner::A, 0700);
+                   p.barFiles("shared/priv", Owner::A, 0600);
+                   return std::string("shared/priv");
+               },
+               ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, PrivOption,
+                         ::testing::Combine(::testing::Values("zentsim", "zenthost"), ::testing::ValuesIn(folderCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 // The desktop host's own folder, $XDG_DATA_HOME/zentrova/priv, where another user
 // made it in a shared data folder: the bar does not open, and that user's files stay.
