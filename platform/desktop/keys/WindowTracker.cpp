@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include <X11/Xatom.h>
@@ -17,12 +18,20 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds windowManagerGrace{300};
 }  // namespace
 
-WindowTracker::WindowTracker(std::shared_ptr<XDisplay> x) : x_(std::move(x)), dpy_(x_->get())
+bool WindowTracker::inWaylandSession()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland && *wayland;
+}
+
+WindowTracker::WindowTracker(std::shared_ptr<XDisplay> x, bool xwayland)
+    : x_(std::move(x)), dpy_(x_->get()), xwayland_(xwayland)
 {
     if (!dpy_)
         return;
     root_ = DefaultRootWindow(dpy_);
     netWmPid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
+    netActiveWindow_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
     wmState_ = XInternAtom(dpy_, "WM_STATE", False);
     wmSelection_ = XInternAtom(dpy_, ("WM_S" + std::to_string(DefaultScreen(dpy_))).c_str(), False);
     x_->listen([this](const XEvent& e) {
@@ -128,7 +137,38 @@ WindowTracker::Focus WindowTracker::focused()
     const Window f = focus();
     if (f == None || f == PointerRoot || f == root_)
         return Focus::Nobody;
-    return isOwn(f) ? Focus::Host : Focus::OtherProgram;
+    if (isOwn(f))
+        return Focus::Host;
+    return nativeProgramActive(f) ? Focus::Nobody : Focus::OtherProgram;
+}
+
+// On XWayland, whether the X focus `f` stands for a native program: it is on a window
+// no program draws in (override-redirect, no WM_STATE), such as the 1x1 one KWin focuses
+// while a native window is active; or the compositor, as XWayland's window manager,
+// names no active X window.
+bool WindowTracker::nativeProgramActive(Window f)
+{
+    if (!xwayland_)
+        return false;
+    const Window top = topOf(f);
+    XWindowAttributes a{};
+    if (top && XGetWindowAttributes(dpy_, top, &a) && a.override_redirect && !hasProperty(top, wmState_) &&
+        !hasProperty(f, wmState_))
+        return true;
+    if (!wmRunning())
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, netActiveWindow_, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) != Success)
+        return false;
+    const bool none =
+        type == XA_WINDOW && format == 32 && count == 1 && data && *reinterpret_cast<Window*>(data) == None;
+    if (data)
+        XFree(data);
+    return none;
 }
 
 bool WindowTracker::wmRunning() { return XGetSelectionOwner(dpy_, wmSelection_) != None; }
@@ -142,7 +182,7 @@ void WindowTracker::noteFocus()
         return;
     if (Window top = topOf(f))
         XSelectInput(dpy_, top, FocusChangeMask);
-    if (isOwn(f))
+    if (isOwn(f) || nativeProgramActive(f))
         return;
     lastForeign_ = f;
     if (programPid_ && !handedTo_) {

@@ -15,7 +15,10 @@ namespace desktop::keys {
 
 class WindowTracker {
 public:
-    explicit WindowTracker(std::shared_ptr<XDisplay> x);
+    // `xwayland`: the X server is a Wayland compositor's XWayland, which also has native
+    // programs that the X focus does not name.
+    explicit WindowTracker(std::shared_ptr<XDisplay> x, bool xwayland = inWaylandSession());
+    static bool inWaylandSession();
     bool connected() const { return x_->connected(); }
 
     // When the focus is on one of the host's own windows, gives it back to the other
@@ -23,7 +26,8 @@ public:
     void giveBackFocus();
 
     // Who has the keyboard focus among the X windows now. On XWayland nobody has it
-    // while a native Wayland program has it.
+    // while a native Wayland program has it: the compositor then says no X window is
+    // active, or parks the X focus on a window of its own that no program draws.
     enum class Focus { Nobody, Host, OtherProgram };
     Focus focused();
 
@@ -52,13 +56,15 @@ private:
     bool hasFocus(Window target);
     Window underPointer();
     bool wmRunning();
+    bool nativeProgramActive(Window focus);
     std::vector<Window> topLevels();
     Window clientOf(Window w, int depth);
 
     std::shared_ptr<XDisplay> x_;
     Display* dpy_ = nullptr;
     Window root_ = 0;
-    unsigned long netWmPid_ = 0, wmState_ = 0, wmSelection_ = 0;
+    bool xwayland_ = false;
+    unsigned long netWmPid_ = 0, wmState_ = 0, wmSelection_ = 0, netActiveWindow_ = 0;
     Window lastForeign_ = 0;  // the other program's window that had the focus last
 
     pid_t programPid_ = 0;
