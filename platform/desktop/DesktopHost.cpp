@@ -16,13 +16,11 @@
 
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/Format.h"
-#include "platform/common/KeyNotation.h"
 #include "platform/common/PictureCache.h"
 #include "platform/common/PluginLoader.h"
 #include "platform/common/Split.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
-#include "platform/desktop/keys/XTestSender.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/PrivateDir.h"
 #include "platform/linux/Resources.h"
@@ -59,19 +57,11 @@ private:
 
 }  // namespace
 
-DesktopHost::DesktopHost(DesktopOptions options) : options_(std::move(options)), window_(HostWindow::Chrome::Later)
+DesktopHost::DesktopHost(DesktopOptions options)
+    : options_(std::move(options)),
+      window_(HostWindow::Chrome::Later),
+      keys_([this](const QString& reason) { window_.setHostMessage(reason); }, [this](int ms) { sleep(ms); })
 {
-    // The windows are followed from the start, to know which one the user was in; the
-    // sender of keys (its keymap, its guardian) is made after the bar has shown.
-    display_ = keys::XDisplay::forHost();
-    windows_ = std::make_unique<keys::WindowTracker>(display_);
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
-        toplevels_ = std::make_unique<Toplevels>(s(QCoreApplication::applicationName()));
-        if (!toplevels_->connected()) {
-            qWarning().noquote() << "keys after a program start reach X programs only:" << q(toplevels_->whyNot());
-            toplevels_.reset();
-        }
-    }
     connect(&window_, &HostWindow::openFormRequested, this, &DesktopHost::askOpenForm);
     connect(&window_, &HostWindow::runScriptRequested, this, &DesktopHost::askRunScript);
     connect(&window_, &HostWindow::closing, this, &DesktopHost::closeAll);
@@ -97,7 +87,7 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
             QTimer::singleShot(0, this, [this] {
                 if (shown_ == Shown::AfterForm)
                     showWindow();
-                startKeys();
+                keys_.start();
             });
         });
     });
@@ -179,37 +169,9 @@ void DesktopHost::closeForced(std::function<void(bool written)> done)
         return;
     closing_ = true;
     forcedDone_ = std::move(done);
-    stopTyping();
+    keys_.stop();
     window_.dialogs().dismiss();
     QTimer::singleShot(0, this, [this] { finishForcedClose(); });
-}
-
-// The one place where a forced close stops the keys: what is held or lent is given back.
-void DesktopHost::stopTyping()
-{
-    // Either route may be typing: the one chosen for the focus at the send.
-    if (keys_)
-        keys_->stop();
-    if (wayland_.sender)
-        wayland_.sender->stop();
-}
-
-void DesktopHost::startKeys()
-{
-    if (!keys_)
-        keys_ = std::make_unique<keys::XTestSender>(display_);
-}
-
-// An X program under XWayland reads the Wayland keys through XWayland's own keymap, not
-// the one uploaded for the text: it is typed into through X Test on XWayland's display,
-// which lends key codes there as on X11.
-KeySender& DesktopHost::sender()
-{
-    startKeys();
-    if (!wayland_.sender)
-        return *keys_;
-    return keys_->connected() && windows_->focused() == keys::WindowTracker::Focus::OtherProgram ? *keys_
-                                                                                                 : *wayland_.sender;
 }
 
 // A handler half-way through finishes first; its boxes now close at once.
@@ -396,83 +358,26 @@ bool DesktopHost::execute(const String& commandLine)
 {
     std::string why;
     auto argv = platform::linux_host::splitCommandLine(commandLine, &why);
-    programStarted_.reset();
+    keys_.programStarting();
     pid_t pid = 0;
-    bool started = false;
-    if (argv && !argv->empty()) {
-        windows_->programStarting();
-        if (toplevels_)
-            toplevels_->programStarting();
-        started = platform::linux_host::startProgram(*argv, &why, &pid);
-    }
+    const bool started = argv && !argv->empty() && platform::linux_host::startProgram(*argv, &why, &pid);
     if (!started) {
-        // The bar does not look at why; the person at the desktop is told on the
-        // status line, over whatever the bar put there.
+        // The bar does not look at why; the person at the desktop is told in the host's
+        // own message place.
         const QString reason = "Could not start " + q(commandLine) + (why.empty() ? "" : ": " + q(why));
         qWarning().noquote() << reason;
-        window_.setStatus(reason);
+        window_.setHostMessage(reason);
+        keys_.programNotStarted();
         return false;
     }
-    windows_->programStarted(pid);
-    programStarted_ = StartedProgram{argv->front(), std::chrono::steady_clock::now()};
+    keys_.programStarted(pid, argv->front());
     return true;
 }
 
-void DesktopHost::keysNotSent(const QString& why)
-{
-    qWarning().noquote() << "keys are not sent:" << why;
-    window_.setStatus("Keys are not sent: " + why);
-}
-
-// Keys sent just after a program start are meant for that program, which seldom has a
-// window yet: they wait for one, with the event loop running (user input held back),
-// and are not typed at all when none comes: never into the window the user was in.
 void DesktopHost::sendKeys(const String& keys)
 {
-    const auto started = std::exchange(programStarted_, std::nullopt);
-    if (closing_ || detached_)
-        return;
-    const platform::ParsedKeys parsed = platform::parseKeys(keys);
-    if (parsed.error) {
-        qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(parsed.error->message)
-                             << "- no key was sent";
-        return;
-    }
-    startKeys();
-    // What the session lacks is said once, whether keys cannot go at all or reach X
-    // programs only.
-    if (!saidNoKeys_ && (!sender().connected() || !wayland_.why.empty())) {
-        saidNoKeys_ = true;
-        const std::string route = describeKeyRoute(wayland_.sender.get(), wayland_.why, *keys_);
-        qWarning().noquote() << q(route);
-        window_.setStatus(q(route));
-    }
-    if (!sender().connected())
-        return;
-    if (parsed.strokes.empty())
-        return;
-    if (started && (toplevels_ || windows_->connected())) {
-        const auto deadline = started->at + std::chrono::milliseconds(keySettings_.programWaitMs);
-        auto programFocused = [this] { return toplevels_ ? toplevels_->programFocused() : windows_->programFocused(); };
-        bool focused = false;
-        while (!(focused = programFocused()) && std::chrono::steady_clock::now() < deadline)
-            sleep(20);
-        if (!focused) {
-            keysNotSent(QString("%1 showed no window within %2 s (ZENTHOST_KEY_WAIT)")
-                            .arg(q(started->name))
-                            .arg(keySettings_.programWaitMs / 1000.0));
-            return;
-        }
-    } else if (!wayland_.sender || windows_->focused() != keys::WindowTracker::Focus::Nobody) {
-        // (On XWayland no X focus means a native program has it: nothing to give back.)
-        windows_->giveBackFocus();
-    }
-    std::string why;
-    if (!sender().send(
-            parsed.strokes, keySettings_.pauseMs, [this](int ms) { sleep(ms); }, &why)) {
-        qWarning().noquote() << "sendKeys" << ("\"" + q(keys) + "\":") << q(why);
-        window_.setStatus("Keys: " + q(why));
-    }
+    if (!closing_ && !detached_)
+        keys_.send(keys);
 }
 
 void DesktopHost::play(const String& script)

@@ -15,11 +15,7 @@
 #include "platform/common/AtomicTextFile.h"
 #include "platform/common/PictureCache.h"
 #include "platform/desktop/HostWindow.h"
-#include "platform/desktop/keys/KeySender.h"
-#include "platform/desktop/keys/KeySettings.h"
-#include "platform/desktop/keys/WindowTracker.h"
-#include "platform/desktop/wayland/KeyRoute.h"
-#include "platform/desktop/wayland/Toplevels.h"
+#include "platform/desktop/KeyDelivery.h"
 #include "platform/linux/Drives.h"
 #include "platform/linux/FolderLock.h"
 
@@ -108,10 +104,7 @@ private:
     const platform::linux_host::Drive* drive(const host::String& name);
     void askOpenForm();
     void askRunScript();
-    void stopTyping();
-    void startKeys();
     void finishForcedClose();
-    void keysNotSent(const QString& why);
 
     DesktopOptions options_;
     HostWindow window_;
@@ -123,24 +116,7 @@ private:
     // Taken when the first form opens, held while the host runs.
     std::unique_ptr<platform::linux_host::FolderLock> lock_;
 
-    // The keys, and the windows they go to; the last program started, whose window the
-    // next keys wait for.
-    struct StartedProgram {
-        std::string name;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::shared_ptr<keys::XDisplay> display_;
-    std::unique_ptr<keys::WindowTracker> windows_;
-    // A Wayland session's windows, where the compositor lists them: the started
-    // program's window is looked for there rather than among the X windows only.
-    std::unique_ptr<Toplevels> toplevels_;
-    std::unique_ptr<KeySender> keys_;
-    // On Wayland, keys go the session's Wayland way; X Test stays for X sessions.
-    WaylandRoute wayland_ = chooseWaylandKeys();
-    KeySender& sender();
-    KeySettings keySettings_ = KeySettings::fromEnvironment();
-    std::optional<StartedProgram> programStarted_;
-    bool saidNoKeys_ = false;
+    KeyDelivery keys_;
     enum class Shown { No, AfterForm, Yes } shown_ = Shown::No;
 
     bool writeFailed_ = false;  // some file could not be written or committed

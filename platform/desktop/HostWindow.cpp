@@ -182,6 +182,9 @@ void HostWindow::buildChrome()
     status_ = new QLabel(statusText_, this);
     status_->setObjectName("StatusLine");
     statusBar()->addWidget(status_, 1);
+    hostMessage_ = new QLabel(hostMessageText_, this);
+    hostMessage_->setObjectName("HostMessage");
+    statusBar()->addPermanentWidget(hostMessage_);
 }
 
 void HostWindow::setStatus(const QString& text)
@@ -192,6 +195,15 @@ void HostWindow::setStatus(const QString& text)
 }
 
 QString HostWindow::status() const { return statusText_; }
+
+void HostWindow::setHostMessage(const QString& text)
+{
+    hostMessageText_ = text;
+    if (hostMessage_)
+        hostMessage_->setText(text);
+}
+
+QString HostWindow::hostMessage() const { return hostMessageText_; }
 
 // A menu bar still to be built comes up shown.
 void HostWindow::restoreMenu()

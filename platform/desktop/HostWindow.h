@@ -25,6 +25,10 @@ public:
 
     void setStatus(const QString& text);
     QString status() const;
+    // The host's own message place, at the right of the status bar: what the host says of
+    // its keys and programs stays there until the next press, whatever the bar shows.
+    void setHostMessage(const QString& text);
+    QString hostMessage() const;
     // Shows the host's own menu bar again, whatever a form did to it.
     void restoreMenu();
     // The point from which forms are placed: the window's top-left corner on screen.
@@ -51,6 +55,8 @@ protected:
 private:
     QLabel* status_ = nullptr;
     QString statusText_;  // kept while there is no status line yet
+    QLabel* hostMessage_ = nullptr;
+    QString hostMessageText_;
     QWidget* desktop_;
     Dialogs dialogs_;
 };

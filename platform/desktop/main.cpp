@@ -153,8 +153,9 @@ bool saveScreenshot(const QPixmap& shot, const QString& file, QString* why)
 std::string keyRoute()
 {
     const char* display = std::getenv("DISPLAY");
-    desktop::keys::XTestSender x(std::make_shared<desktop::keys::XDisplay>(display ? display : ""));
-    const desktop::WaylandRoute wayland = desktop::chooseWaylandKeys();
+    const auto x11 = std::make_shared<desktop::keys::XDisplay>(display ? display : "");
+    desktop::keys::XTestSender x(x11);
+    const desktop::WaylandRoute wayland = desktop::chooseWaylandKeys(x11);
     return desktop::describeKeyRoute(wayland.sender.get(), wayland.why, x);
 }
 

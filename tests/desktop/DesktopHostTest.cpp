@@ -230,7 +230,8 @@ TEST_F(DesktopHostTest, ExecuteStartsARealProgramWithoutAShell)
     EXPECT_FALSE(std::filesystem::exists(path("second")));
 }
 
-TEST_F(DesktopHostTest, AProgramThatCannotStartIsToldOnTheStatusLine)
+// In the host's own place, which the bar's hover handlers do not clear.
+TEST_F(DesktopHostTest, AProgramThatCannotStartIsToldInTheHostsOwnMessagePlace)
 {
     std::filesystem::create_directory(path("folder"));
     std::ofstream(path("plain")) << "echo not executable\n";
@@ -247,9 +248,10 @@ TEST_F(DesktopHostTest, AProgramThatCannotStartIsToldOnTheStatusLine)
     for (const Case& c : cases) {
         host->message("Start a program");  // the bar's own status comes first
         EXPECT_FALSE(host->execute(c.commandLine)) << c.commandLine;
-        const std::string status = host->window().status().toStdString();
-        EXPECT_EQ(status.rfind("Could not start " + c.commandLine + ": ", 0), 0u) << status;
-        EXPECT_NE(status.find(c.reason), std::string::npos) << status;
+        host->message("");  // the mouse leaves the button
+        const std::string said = host->window().hostMessage().toStdString();
+        EXPECT_EQ(said.rfind("Could not start " + c.commandLine + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop host's sendKeys where no key can reach a window: a wrong key string is
-// told on the log with its position; with no X display the host says so once.
+// told on the log and in the host's own message place with its position; with no X
+// display the host says so once. The bar's status line is the bar's alone.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -44,25 +45,27 @@ protected:
     QtMessageHandler previous = nullptr;
 };
 
-TEST_F(SendKeysTest, AWrongKeyStringIsLoggedWithItsPositionAndTheBarIsToldNothing)
+TEST_F(SendKeysTest, AWrongKeyStringIsToldWithItsPositionAndTheBarIsToldNothing)
 {
     host->sendKeys("ab{FOO}c");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("unknown key name \"FOO\" at position 3"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("ab{FOO}c"), std::string::npos) << warnings[0];
+    EXPECT_EQ(host->window().hostMessage().toStdString(), warnings[0]);
     EXPECT_EQ(host->window().status(), "");
 }
 
-TEST_F(SendKeysTest, WithoutAnXDisplayTheHostSaysSoOnceOnItsLogAndStatusLine)
+TEST_F(SendKeysTest, WithoutAnXDisplayTheHostSaysSoOnceOnItsLogAndInItsOwnPlace)
 {
     host->sendKeys("abc");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("not on an X display"), std::string::npos) << warnings[0];
-    EXPECT_TRUE(host->window().status().startsWith("Keys are not sent")) << host->window().status().toStdString();
-    host->window().setStatus("");
+    EXPECT_TRUE(host->window().hostMessage().startsWith("Keys are not sent")) << warnings[0];
+    EXPECT_EQ(host->window().status(), "");
+    // Said until the next press, then once only.
     host->sendKeys("def");
     EXPECT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(host->window().status(), "");
+    EXPECT_EQ(host->window().hostMessage(), "");
 }
 
 TEST(KeySettings, ComeFromTheEnvironmentAndABadValueKeepsTheDefault)

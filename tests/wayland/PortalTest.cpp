@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Our side of the RemoteDesktop portal exchange, against fake_portal.py on the private
-// session bus that dbus-run-session gives this test program: the calls in order, the
-// user's answer, the restore token kept and offered again, the keys as key symbols.
-// No real desktop's portal runs on this machine.
+// Our side of the RemoteDesktop portal exchange, against fake_portal.py on a private
+// session bus of the test's own (private-bus.conf: no service can be started on it):
+// the calls in order, the user's answer, the restore token kept and offered again, and
+// the keys exact through a portal that reorders overlapping calls, types a symbol at the
+// level Shift gives, drops what its layout lacks and loses a new session's first keys.
+// The real desktops' portals are tried in tests/desktops.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,8 +17,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/desktop/wayland/PortalKeys.h"
 
@@ -87,25 +93,60 @@ protected:
         return out;
     }
 
-    bool send(desktop::PortalKeys& keys, const char* text, std::string* why)
+    // The portal's keys, on a US layout as the fake's.
+    std::unique_ptr<desktop::PortalKeys> keys(desktop::PortalKeys::Timings timings = {})
     {
+        return std::make_unique<desktop::PortalKeys>(QDBusConnection::sessionBus(), QString::fromStdString(tokenFile()),
+                                                     usLayout, timings);
+    }
+
+    bool send(desktop::PortalKeys& keys, const char* text, std::string* why, int stopAfterWaits = -1)
+    {
+        int waits = 0;
         return keys.send(
-            platform::parseKeys(text).strokes, 0, [](int ms) { QEventLoop().processEvents(QEventLoop::AllEvents, ms); },
+            platform::parseKeys(text).strokes, 0,
+            [&](int ms) {
+                if (++waits == stopAfterWaits)
+                    keys.stop();
+                QEventLoop().processEvents(QEventLoop::AllEvents, ms);
+            },
             why);
+    }
+
+    // What the fake typed, and the keys it holds down now.
+    std::string typed() const { return readFile(log() + ".typed"); }
+    std::string down() const { return readFile(log() + ".down"); }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // The fake's layout: US, capitals and shifted symbols with Shift, nothing else.
+    static std::optional<desktop::PortalKey> usLayout(const desktop::keys::PlannedKey& key)
+    {
+        static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
+        if ((key.keysym >= 0x80 && key.keysym < 0xff00) || key.keysym > 0xffff)
+            return std::nullopt;
+        auto out = desktop::withoutLayout(key);
+        if (key.keysym < 0x80 && shifted.find(static_cast<char>(key.keysym)) != std::string::npos)
+            out->held.insert(out->held.begin(), 0xffe1);
+        return out;
     }
 
     std::string dir;
     pid_t fake = 0;
 };
 
-TEST_F(Portal, TheUserIsAskedOnceThenKeysGoAsSymbolsInOrderAndTheTokenIsKept)
+TEST_F(Portal, TheUserIsAskedOnceThenKeysGoInOrderWithTheirLevelAndTheTokenIsKept)
 {
     startFake("allow", 2);
-    desktop::PortalKeys keys(QDBusConnection::sessionBus(), QString::fromStdString(tokenFile()));
-    ASSERT_TRUE(keys.connected()) << keys.whyNot();
+    auto portal = keys();
+    ASSERT_TRUE(portal->connected()) << portal->whyNot();
     std::string why;
-    ASSERT_TRUE(send(keys, "aB~é^c", &why)) << why;
-    ASSERT_TRUE(send(keys, "z", &why)) << why;
+    ASSERT_TRUE(send(*portal, "aB~!^c", &why)) << why;
+    ASSERT_TRUE(send(*portal, "z", &why)) << why;
 
     std::vector<std::string> order;
     for (const auto& c : calls())
@@ -120,48 +161,114 @@ TEST_F(Portal, TheUserIsAskedOnceThenKeysGoAsSymbolsInOrderAndTheTokenIsKept)
     std::vector<std::pair<int, int>> notified;
     for (const auto& c : calls("NotifyKeyboardKeysym"))
         notified.emplace_back(c["args"][1], c["args"][2]);
-    // a, B (Shift with a letter goes as the capital), Return, eacute, Ctrl+c, z
-    const std::vector<std::pair<int, int>> expected{{0x61, 1},   {0x61, 0},   {0x42, 1}, {0x42, 0},   {0xff0d, 1},
-                                                    {0xff0d, 0}, {0xe9, 1},   {0xe9, 0}, {0xffe3, 1}, {0x63, 1},
-                                                    {0x63, 0},   {0xffe3, 0}, {0x7a, 1}, {0x7a, 0}};
+    // a; Shift, B; Shift up, Return; Shift, !; Shift up, Ctrl, c, Ctrl up; z
+    const std::vector<std::pair<int, int>> expected{
+        {0x61, 1}, {0x61, 0}, {0xffe1, 1}, {0x42, 1},   {0x42, 0}, {0xffe1, 0}, {0xff0d, 1}, {0xff0d, 0}, {0xffe1, 1},
+        {0x21, 1}, {0x21, 0}, {0xffe1, 0}, {0xffe3, 1}, {0x63, 1}, {0x63, 0},   {0xffe3, 0}, {0x7a, 1},   {0x7a, 0}};
     EXPECT_EQ(notified, expected);
+    EXPECT_EQ(typed(), "aB\n!<C-c>z");
 
     std::ifstream token(tokenFile());
     std::string saved;
     std::getline(token, saved);
     EXPECT_EQ(saved, "token-from-the-portal");
 
-    desktop::PortalKeys again(QDBusConnection::sessionBus(), QString::fromStdString(tokenFile()));
-    ASSERT_TRUE(send(again, "x", &why)) << why;
+    auto again = keys();
+    ASSERT_TRUE(send(*again, "x", &why)) << why;
     EXPECT_EQ(calls("SelectDevices").at(1)["args"][1]["restore_token"], "token-from-the-portal");
 }
 
-TEST_F(Portal, AVersionWithoutRestoreTokensIsAskedForNone)
+TEST_F(Portal, ALongMixedTextArrivesExactAndNothingStaysDown)
 {
     startFake("allow", 1);
-    desktop::PortalKeys keys(QDBusConnection::sessionBus(), QString::fromStdString(tokenFile()));
+    auto portal = keys();
+    std::string text, expected;
+    for (int i = 0; i < 40; ++i) {
+        text += "abc XYZ 123 !@#{TAB}~";
+        expected += "abc XYZ 123 !@#\t\n";
+    }
     std::string why;
-    ASSERT_TRUE(send(keys, "a", &why)) << why;
+    ASSERT_TRUE(send(*portal, text.c_str(), &why)) << why;
+    EXPECT_EQ(typed(), expected);
+    EXPECT_EQ(down(), "");
     const json select = calls("SelectDevices").at(0)["args"][1];
-    EXPECT_FALSE(select.contains("persist_mode"));
+    EXPECT_FALSE(select.contains("persist_mode")) << "a version 1 portal keeps no token";
     EXPECT_FALSE(fs::exists(tokenFile()));
 }
+
+TEST_F(Portal, CharactersTheLayoutLacksAreNamedAndTheRestIsTyped)
+{
+    startFake("allow", 1);
+    auto portal = keys();
+    std::string why;
+    EXPECT_FALSE(send(*portal, "aé ßbé Ж", &why));
+    EXPECT_EQ(typed(), "a b ");
+    EXPECT_NE(why.find("\"é\" \"ß\" \"Ж\" are not on the keyboard layout"), std::string::npos) << why;
+    EXPECT_EQ(down(), "");
+}
+
+TEST_F(Portal, AStopMidTextLetsGoOfEverything)
+{
+    startFake("allow", 1);
+    auto portal = keys();
+    std::string why;
+    ASSERT_TRUE(send(*portal, "a", &why)) << why;
+    // The stop comes while Shift is held for the capitals.
+    EXPECT_FALSE(send(*portal, std::string(300, 'A').c_str(), &why, 2));
+    EXPECT_NE(why.find("stopped after"), std::string::npos) << why;
+    EXPECT_LT(typed().size(), 301u);
+    EXPECT_EQ(down(), "");
+}
+
+// Refused, cancelled or unanswered: the reason says so, a question left open is
+// withdrawn, and the next keys open a session of a new name that works.
+struct Unanswered {
+    const char* name;
+    const char* answer;
+    const char* said;
+    bool withdrawn;  // the request was closed by us
+};
+
+class PortalQuestion : public Portal, public testing::WithParamInterface<Unanswered> {};
+
+TEST_P(PortalQuestion, LeavesAReasonAndTheNextKeysWork)
+{
+    startFake(GetParam().answer, 1);
+    auto portal = keys({.answerMs = 400, .settleMs = 300});
+    std::string why;
+    EXPECT_FALSE(send(*portal, "abc", &why));
+    EXPECT_NE(why.find(GetParam().said), std::string::npos) << why;
+    // A late answer comes meanwhile, and changes nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(calls("Request.Close").size(), GetParam().withdrawn ? 1u : 0u);
+    EXPECT_EQ(calls("Session.Close").size(), 1u) << "the unused session stays open";
+    ASSERT_TRUE(send(*portal, "abc", &why)) << why;
+    EXPECT_EQ(typed(), "abc");
+    const auto sessions = calls("CreateSession");
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_NE(sessions[0]["args"][0]["session_handle_token"], sessions[1]["args"][0]["session_handle_token"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, PortalQuestion,
+                         testing::Values(Unanswered{"Cancelled", "deny-once", "question was cancelled", false},
+                                         Unanswered{"TimedOut", "silent-once", "nobody answered", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Portal, AUserWhoSaysNoGetsNoKeysAndIsToldWhy)
 {
     startFake("deny", 2);
-    desktop::PortalKeys keys(QDBusConnection::sessionBus(), QString::fromStdString(tokenFile()));
+    auto portal = keys();
     std::string why;
-    EXPECT_FALSE(send(keys, "abc", &why));
-    EXPECT_NE(why.find("did not allow"), std::string::npos) << why;
+    EXPECT_FALSE(send(*portal, "abc", &why));
+    EXPECT_NE(why.find("cancelled"), std::string::npos) << why;
     EXPECT_TRUE(calls("NotifyKeyboardKeysym").empty());
 }
 
 TEST_F(Portal, ABusWithoutThePortalSaysSo)
 {
-    desktop::PortalKeys keys(QDBusConnection::sessionBus(), QString::fromStdString(tokenFile()));
-    EXPECT_FALSE(keys.connected());
-    EXPECT_NE(keys.whyNot().find("no RemoteDesktop portal"), std::string::npos) << keys.whyNot();
+    auto portal = keys();
+    EXPECT_FALSE(portal->connected());
+    EXPECT_NE(portal->whyNot().find("no RemoteDesktop portal"), std::string::npos) << portal->whyNot();
 }
 
 }  // namespace

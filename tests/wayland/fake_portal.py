@@ -1,10 +1,19 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """A stand-in for the desktop's RemoteDesktop portal on a private session bus, for the
-tests of our side of the exchange: it writes every call it gets to LOG, one JSON object
-a line, and answers each request the way ANSWER says (allow: the user says yes; deny:
-the user says no). Its version is VERSION; from 2 on it hands out a restore token."""
+tests of our side of the exchange. It behaves as the real ones were seen to: key calls
+that overlap are taken in any order (each waits a moment of its own, as on the portal's
+threads); a key symbol is typed on a US layout at the level the held Shift gives, not
+its own ("Z" alone types "z"); a symbol the layout lacks is dropped with a success
+reply; the keys of the first SETTLE_MS of a session are lost; a session name can be
+used once; a request can be closed. It writes every call to LOG, one JSON object a
+line, the typed text to LOG.typed and the keys still down to LOG.down.
+
+    fake_portal.py LOG ANSWER VERSION
+ANSWER: allow, deny (every Start is refused), deny-once, silent-once (the first Start
+is answered only after LATE_S, long after the caller gave up)."""
 import json
+import random
 import sys
 
 import dbus
@@ -15,8 +24,23 @@ from gi.repository import GLib
 BUS = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
 IFACE = "org.freedesktop.portal.RemoteDesktop"
+SETTLE_MS = 150
+LATE_S = 1.5
 
 log_path, answer, version = sys.argv[1], sys.argv[2], int(sys.argv[3])
+rng = random.Random(7)
+
+SHIFT = {0xFFE1, 0xFFE2}
+CONTROL = {0xFFE3, 0xFFE4}
+ROWS = [("`1234567890-=", "~!@#$%^&*()_+"), ("qwertyuiop[]\\", "QWERTYUIOP{}|"),
+        ("asdfghjkl;'", 'ASDFGHJKL:"'), ("zxcvbnm,./", "ZXCVBNM<>?")]
+KEYS = {}  # keysym: (plain, shifted), as the key that carries it types
+for plain_row, shifted_row in ROWS:
+    for plain_char, shifted_char in zip(plain_row, shifted_row):
+        KEYS[ord(plain_char)] = KEYS[ord(shifted_char)] = (plain_char, shifted_char)
+KEYS[ord(" ")] = (" ", " ")
+KEYS.update({0xFF0D: ("\n", "\n"), 0xFF09: ("\t", "\t"), 0xFF1B: ("\x1b", "\x1b")})
+MODIFIERS = SHIFT | CONTROL | {0xFFE9, 0xFFEA, 0xFE03}
 
 
 def plain(v):
@@ -37,9 +61,32 @@ def record(method, *args):
 
 
 class Request(dbus.service.Object):
+    def __init__(self, bus, path):
+        super().__init__(bus, path)
+        self.path = path
+        self.closed = False
+
     @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
     def Response(self, response, results):
         pass
+
+    @dbus.service.method("org.freedesktop.portal.Request")
+    def Close(self):
+        record("Request.Close", self.path)
+        self.closed = True
+
+
+class Session(dbus.service.Object):
+    def __init__(self, bus, path, portal):
+        super().__init__(bus, path)
+        self.path, self.portal = path, portal
+        self.started_at = None
+
+    @dbus.service.method("org.freedesktop.portal.Session")
+    def Close(self):
+        record("Session.Close", self.path)
+        self.portal.sessions.pop(self.path, None)
+        self.remove_from_connection()
 
 
 class Portal(dbus.service.Object):
@@ -47,20 +94,38 @@ class Portal(dbus.service.Object):
         super().__init__(bus, PATH)
         self.bus = bus
         self.requests = []
+        self.sessions = {}
+        self.used_names = set()
+        self.starts = 0
+        self.down = set()
+        self.keep_state()
 
-    def answer(self, sender, options, code, results):
+    def keep_state(self):
+        with open(log_path + ".down", "w") as f:
+            f.write(" ".join("%#x" % k for k in sorted(self.down)))
+
+    def type(self, text):
+        with open(log_path + ".typed", "a") as f:
+            f.write(text)
+
+    def answer(self, sender, options, code, results, after_ms=20):
         path = "/org/freedesktop/portal/desktop/request/%s/%s" % (
             sender[1:].replace(".", "_"), options["handle_token"])
         request = Request(self.bus, path)
         self.requests.append(request)
-        GLib.timeout_add(20, lambda: request.Response(dbus.UInt32(code), results) and False)
+        GLib.timeout_add(after_ms, lambda: request.Response(dbus.UInt32(code), results) and False)
         return dbus.ObjectPath(path)
 
     @dbus.service.method(IFACE, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
     def CreateSession(self, options, sender):
         record("CreateSession", options)
-        return self.answer(sender, options, 0,
-                           {"session_handle": dbus.String("/org/freedesktop/portal/desktop/session/1/s")})
+        path = "/org/freedesktop/portal/desktop/session/%s/%s" % (
+            sender[1:].replace(".", "_"), options["session_handle_token"])
+        if path in self.used_names:
+            return self.answer(sender, options, 2, dbus.Dictionary({}, signature="sv"))
+        self.used_names.add(path)
+        self.sessions[path] = Session(self.bus, path, self)
+        return self.answer(sender, options, 0, {"session_handle": dbus.String(path)})
 
     @dbus.service.method(IFACE, in_signature="oa{sv}", out_signature="o", sender_keyword="sender")
     def SelectDevices(self, session, options, sender):
@@ -70,16 +135,53 @@ class Portal(dbus.service.Object):
     @dbus.service.method(IFACE, in_signature="osa{sv}", out_signature="o", sender_keyword="sender")
     def Start(self, session, parent, options, sender):
         record("Start", session, parent, options)
-        if answer == "deny":
+        self.starts += 1
+        refused = answer == "deny" or (answer == "deny-once" and self.starts == 1)
+        if refused:
             return self.answer(sender, options, 1, dbus.Dictionary({}, signature="sv"))
         results = {"devices": dbus.UInt32(1)}
         if version >= 2:
             results["restore_token"] = dbus.String("token-from-the-portal")
-        return self.answer(sender, options, 0, results)
+        late = answer == "silent-once" and self.starts == 1
+        if str(session) in self.sessions:
+            GLib.timeout_add(int(LATE_S * 1000) if late else 20, self.started, str(session))
+        return self.answer(sender, options, 0, results, int(LATE_S * 1000) if late else 20)
 
-    @dbus.service.method(IFACE, in_signature="oa{sv}iu")
-    def NotifyKeyboardKeysym(self, session, options, keysym, state):
+    def started(self, session):
+        if session in self.sessions:
+            self.sessions[session].started_at = GLib.get_monotonic_time()
+        return False
+
+    def apply(self, session, keysym, state):
+        s = self.sessions.get(session)
+        if not s or s.started_at is None:
+            raise dbus.exceptions.DBusException("no such session", name="org.freedesktop.DBus.Error.AccessDenied")
+        if GLib.get_monotonic_time() - s.started_at < SETTLE_MS * 1000:
+            return  # the device is not there yet
+        if state:
+            self.down.add(keysym)
+        else:
+            self.down.discard(keysym)
+        self.keep_state()
+        if not state or keysym in MODIFIERS or keysym not in KEYS:
+            return
+        plain_char, shifted_char = KEYS[keysym]
+        char = shifted_char if self.down & SHIFT else plain_char
+        self.type("<C-%s>" % char if self.down & CONTROL else char)
+
+    @dbus.service.method(IFACE, in_signature="oa{sv}iu", async_callbacks=("reply", "error"))
+    def NotifyKeyboardKeysym(self, session, options, keysym, state, reply, error):
         record("NotifyKeyboardKeysym", session, int(keysym), int(state))
+
+        def handle():
+            try:
+                self.apply(str(session), int(keysym), int(state))
+                reply()
+            except dbus.exceptions.DBusException as e:
+                error(e)
+            return False
+
+        GLib.timeout_add(rng.randint(0, 2), handle)
 
     @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss", out_signature="v")
     def Get(self, interface, name):

@@ -111,6 +111,13 @@ bool XKeymap::isHeldModifier(unsigned kc) const
            XkbKeyNumGroups(xkb_, kc) != 0 && !isLockKeysym(static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, 0, 0)));
 }
 
+Keysym XKeymap::keysymOf(unsigned kc) const
+{
+    return kc >= static_cast<unsigned>(xkb_->min_key_code) && kc <= xkb_->max_key_code && XkbKeyNumGroups(xkb_, kc)
+               ? static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, 0, 0))
+               : 0;
+}
+
 unsigned XKeymap::modifierOf(unsigned kc) const { return xkb_->map->modmap[kc]; }
 
 int XKeymap::effectiveGroup(int kc) const

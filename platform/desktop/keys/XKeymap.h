@@ -43,6 +43,8 @@ public:
     unsigned modifierMask(std::uint8_t mods) const;
     // The key pressed for each of the eight X modifiers, 0 for none.
     unsigned modifierKey(int bit) const { return modKey_[bit]; }
+    // The first symbol of a key.
+    Keysym keysymOf(unsigned keycode) const;
     // Whether a key code is a modifier key (not a lock), for letting the user's go.
     bool isHeldModifier(unsigned keycode) const;
     unsigned modifierOf(unsigned keycode) const;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/desktop/keys/KeySender.h"
+#include "platform/desktop/keys/XDisplay.h"
 
 namespace desktop {
 
@@ -17,8 +18,9 @@ struct WaylandRoute {
     std::string why;                    // what was tried and why it cannot type, for the user
 };
 
-// The Wayland way to type, when the session is a Wayland one ($WAYLAND_DISPLAY).
-WaylandRoute chooseWaylandKeys();
+// The Wayland way to type, when the session is a Wayland one ($WAYLAND_DISPLAY); the
+// portal reads the user's layout from XWayland's `display`.
+WaylandRoute chooseWaylandKeys(std::shared_ptr<keys::XDisplay> display);
 
 // One line for `--help` and the status line: the way keys are typed here, or why none.
 std::string describeKeyRoute(const KeySender* chosen, const std::string& whyNoWayland, const KeySender& x11);

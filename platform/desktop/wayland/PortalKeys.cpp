@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/wayland/PortalKeys.h"
 
+#include <unistd.h>
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDebug>
 #include <QDir>
@@ -12,12 +13,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <xkbcommon/xkbcommon.h>
-
+#include <algorithm>
 #include <chrono>
 
 #include "platform/desktop/keys/TypingPlan.h"
-#include "platform/desktop/wayland/VirtualKeymap.h"
 
 namespace desktop {
 
@@ -26,9 +25,13 @@ namespace {
 const QString service = "org.freedesktop.portal.Desktop";
 const QString path = "/org/freedesktop/portal/desktop";
 const QString remoteDesktop = "org.freedesktop.portal.RemoteDesktop";
+const QString requestInterface = "org.freedesktop.portal.Request";
+const QString sessionInterface = "org.freedesktop.portal.Session";
 constexpr uint keyboardDevice = 1;
 constexpr uint persistUntilRevoked = 2;
 constexpr int callTimeoutMs = 5000;
+// The event loop turns at least this often while keys go, so that a stop is heard.
+constexpr auto turnEvery = std::chrono::milliseconds(30);
 
 QString defaultTokenFile()
 {
@@ -38,11 +41,43 @@ QString defaultTokenFile()
     return base + "/zentrova/portal-restore-token";
 }
 
+// A name for a request or session object, new for every one the process makes: a
+// portal keeps a session's name after the session, and a request's while it is open.
+QString freshToken()
+{
+    static unsigned made = 0;
+    return QString("zentrova%1_%2").arg(::getpid()).arg(++made);
+}
+
+void turnOnce(const KeySender::Wait& wait, int ms)
+{
+    if (wait)
+        wait(ms);
+    else
+        QEventLoop().processEvents(QEventLoop::AllEvents, ms);
+}
+
+// The characters of the left-out keys, for the user: "é", "ß", ...
+std::string named(const std::vector<platform::KeyStroke>& strokes)
+{
+    std::string out;
+    for (const auto& stroke : strokes) {
+        const std::string one = "\"" + platform::toNotation(stroke) + "\"";
+        if (out.find(one) == std::string::npos)
+            out += (out.empty() ? "" : " ") + one;
+    }
+    return out;
+}
+
 }  // namespace
 
-PortalKeys::PortalKeys() : PortalKeys(QDBusConnection::sessionBus(), defaultTokenFile()) {}
+PortalKeys::PortalKeys(PortalLayout layout)
+    : PortalKeys(QDBusConnection::sessionBus(), defaultTokenFile(), std::move(layout), Timings{})
+{
+}
 
-PortalKeys::PortalKeys(const QDBusConnection& bus, QString tokenFile) : bus_(bus), tokenFile_(std::move(tokenFile))
+PortalKeys::PortalKeys(const QDBusConnection& bus, QString tokenFile, PortalLayout layout, Timings timings)
+    : bus_(bus), tokenFile_(std::move(tokenFile)), layout_(std::move(layout)), timings_(timings)
 {
     if (!bus_.isConnected()) {
         why_ = "no session bus for the RemoteDesktop portal";
@@ -71,20 +106,28 @@ void PortalKeys::answered(uint response, const QVariantMap& results)
     results_ = results;
 }
 
+// The portal ended the session (the user took the permission back, the desktop
+// restarted its service): the next keys open a new one.
+void PortalKeys::sessionClosed()
+{
+    bus_.disconnect(QString(), session_, sessionInterface, "Closed", this, SLOT(sessionClosed()));
+    session_.clear();
+}
+
 // A portal request: the call hands back a request object whose Response signal brings
-// the answer, perhaps after the user was asked.
+// the answer, perhaps after the user was asked. One that gets no answer in time is
+// closed, which takes its dialog away.
 bool PortalKeys::request(const QString& method, QList<QVariant> args, const Wait& wait, QVariantMap& results,
                          std::string& why)
 {
-    static int tokens = 0;  // unique in the process: each names a request object
-    const QString token = QString("zentrova%1").arg(++tokens);
+    const QString token = freshToken();
     QString sender = bus_.baseService().mid(1);
     sender.replace('.', '_');
     const QString requestPath = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
     // Listening before the call: the answer may come before the call's reply.
-    bus_.connect(QString(), requestPath, "org.freedesktop.portal.Request", "Response", this,
-                 SLOT(answered(uint, QVariantMap)));
+    bus_.connect(QString(), requestPath, requestInterface, "Response", this, SLOT(answered(uint, QVariantMap)));
     response_.reset();
+    results_.clear();
     QVariantMap options = args.last().toMap();
     options["handle_token"] = token;
     args.last() = options;
@@ -94,37 +137,48 @@ bool PortalKeys::request(const QString& method, QList<QVariant> args, const Wait
     bool ok = reply.type() == QDBusMessage::ReplyMessage;
     if (!ok)
         why = "the RemoteDesktop portal refused " + method.toStdString() + ": " + reply.errorMessage().toStdString();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerWaitMs);
-    while (ok && !response_ && std::chrono::steady_clock::now() < deadline) {
-        if (wait)
-            wait(20);
-        else
-            QEventLoop().processEvents(QEventLoop::AllEvents, 20);
-    }
-    bus_.disconnect(QString(), requestPath, "org.freedesktop.portal.Request", "Response", this,
-                    SLOT(answered(uint, QVariantMap)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.answerMs);
+    while (ok && !response_ && !stopped_ && std::chrono::steady_clock::now() < deadline)
+        turnOnce(wait, 20);
+    bus_.disconnect(QString(), requestPath, requestInterface, "Response", this, SLOT(answered(uint, QVariantMap)));
     if (ok && !response_) {
-        why = "the RemoteDesktop portal did not answer " + method.toStdString();
+        bus_.call(QDBusMessage::createMethodCall(service, requestPath, requestInterface, "Close"), QDBus::NoBlock);
+        why = stopped_ ? "the question was withdrawn (stopped)"
+                       : "nobody answered the desktop's question within " + std::to_string(timings_.answerMs / 1000) +
+                             " s; it was withdrawn, and the next keys ask again";
         ok = false;
     } else if (ok && *response_ != 0) {
-        why = *response_ == 1 ? "the user did not allow this program to use the keyboard"
-                              : "the RemoteDesktop portal ended " + method.toStdString();
+        why = *response_ == 1 ? "the desktop's question was cancelled; the next keys ask again"
+                              : "the RemoteDesktop portal ended " + method.toStdString() + "; the next keys try again";
         ok = false;
     }
     results = results_;
     return ok;
 }
 
+void PortalKeys::closeSession(const QString& session)
+{
+    if (!session.isEmpty())
+        bus_.call(QDBusMessage::createMethodCall(service, session, sessionInterface, "Close"), QDBus::NoBlock);
+}
+
 bool PortalKeys::openSession(const Wait& wait, std::string& why)
 {
     QVariantMap results;
-    if (!request("CreateSession", {QVariantMap{{"session_handle_token", "zentrova"}}}, wait, results, why))
+    if (!request("CreateSession", {QVariantMap{{"session_handle_token", freshToken()}}}, wait, results, why))
         return false;
     const QString session = results.value("session_handle").toString();
     if (session.isEmpty()) {
         why = "the RemoteDesktop portal gave no session";
         return false;
     }
+    // Whatever happens from here, a session that is not used is closed.
+    auto fail = [&](const std::string& reason) {
+        closeSession(session);
+        if (!reason.empty())
+            why = reason;
+        return false;
+    };
     const QDBusObjectPath handle(session);
     QVariantMap select{{"types", keyboardDevice}};
     if (version_ >= 2) {
@@ -138,11 +192,9 @@ bool PortalKeys::openSession(const Wait& wait, std::string& why)
     }
     if (!request("SelectDevices", {QVariant::fromValue(handle), select}, wait, results, why) ||
         !request("Start", {QVariant::fromValue(handle), QString(), QVariantMap{}}, wait, results, why))
-        return false;
-    if (!(results.value("devices").toUInt() & keyboardDevice)) {
-        why = "the RemoteDesktop portal gave no keyboard";
-        return false;
-    }
+        return fail("");
+    if (!(results.value("devices").toUInt() & keyboardDevice))
+        return fail("the RemoteDesktop portal gave no keyboard");
     const QString token = results.value("restore_token").toString();
     if (!token.isEmpty()) {
         QDir().mkpath(QFileInfo(tokenFile_).path());
@@ -152,32 +204,57 @@ bool PortalKeys::openSession(const Wait& wait, std::string& why)
                                  << out.errorString();
     }
     session_ = session;
+    bus_.connect(QString(), session_, sessionInterface, "Closed", this, SLOT(sessionClosed()));
+    // The desktop may add the session's keyboard after Start has answered: keys sent
+    // before it is there are lost.
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.settleMs);
+    while (std::chrono::steady_clock::now() < ready)
+        turnOnce(wait, 20);
     return true;
 }
 
-void PortalKeys::notify(std::uint32_t keysym, bool down)
+// One key event, once the portal has taken the one before: calls that overlap are
+// handled on threads of the portal's and reach the desktop in any order.
+bool PortalKeys::notify(std::uint32_t keysym, bool down, std::string* why)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, remoteDesktop, "NotifyKeyboardKeysym");
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap{} << static_cast<int>(keysym)
          << static_cast<uint>(down ? 1 : 0);
-    // Calls on one connection arrive in order; their replies are read at the end.
-    pending_.push_back(bus_.asyncCall(call, callTimeoutMs));
-    keyDown_ = down ? keysym : 0;
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
+    if (down)
+        down_.push_back(keysym);
+    else
+        std::erase(down_, keysym);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    if (why && why->empty())
+        *why = "the RemoteDesktop portal refused a key: " + reply.errorMessage().toStdString();
+    return false;
 }
 
-void PortalKeys::holdMods(std::uint32_t want)
+// The modifiers the key does not want up, those it wants down, then the key, let go
+// before the next one.
+bool PortalKeys::press(const PortalKey& key, std::string* why)
 {
-    static constexpr std::pair<std::uint32_t, std::uint32_t> modKeys[] = {
-        {modShift, XKB_KEY_Shift_L}, {modControl, XKB_KEY_Control_L}, {modAlt, XKB_KEY_Alt_L}};
-    for (const auto& [bit, keysym] : modKeys)
-        if ((want ^ mods_) & bit)
-            notify(keysym, want & bit);
-    mods_ = want;
+    auto wanted = [&](std::uint32_t k) { return std::find(key.held.begin(), key.held.end(), k) != key.held.end(); };
+    for (std::size_t i = down_.size(); i-- > 0;)
+        if (!wanted(down_[i]) && !notify(down_[i], false, why))
+            return false;
+    for (std::uint32_t mod : key.held)
+        if (std::find(down_.begin(), down_.end(), mod) == down_.end() && !notify(mod, true, why))
+            return false;
+    return notify(key.keysym, true, why) && notify(key.keysym, false, why);
+}
+
+// Whatever is down goes up, the last pressed first, whether or not the portal took it.
+void PortalKeys::releaseAll()
+{
+    while (!down_.empty())
+        notify(down_.back(), false, nullptr);
 }
 
 bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait, std::string* why)
 {
-    std::string reason;
     auto failed = [&](const std::string& r) {
         if (why)
             *why = r;
@@ -186,48 +263,59 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
     if (!connected())
         return failed(why_);
     // Every stroke's symbol first, so that a fault anywhere sends nothing.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
+    std::vector<keys::PlannedKey> planned;
     for (const auto& stroke : strokes) {
-        // Shift with a letter goes as its capital: the desktop finds the capital's key
-        // and level on the user's layout itself.
-        const keys::PlannedKey key = keys::planKey(stroke);
-        if (!key.keysym)
+        planned.push_back(keys::planKey(stroke));
+        if (!planned.back().keysym)
             return failed("no key symbol for \"" + platform::toNotation(stroke) + "\"; no key was sent");
-        keys.emplace_back(key.keysym, modifierMask(key.mods));
     }
+    stopped_ = false;
+    std::string reason;
     if (session_.isEmpty() && !openSession(wait, reason))
         return failed(reason);
-    stopped_ = false;
-    pending_.clear();
+    sending_ = true;
+    std::vector<platform::KeyStroke> leftOut;
     std::size_t sent = 0;
-    for (const auto& [keysym, mods] : keys) {
-        holdMods(mods);
-        notify(keysym, true);
-        notify(keysym, false);
+    auto turned = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < planned.size() && !stopped_ && reason.empty(); ++i) {
+        const auto key = layout_ ? layout_(planned[i]) : withoutLayout(planned[i]);
+        if (!key) {
+            leftOut.push_back(strokes[i]);
+            continue;
+        }
+        if (!press(*key, &reason))
+            break;
         ++sent;
-        if (wait && pauseMs > 0)
-            wait(pauseMs);
-        if (stopped_)
-            return failed("stopped after " + std::to_string(sent) + " of " + std::to_string(keys.size()) + " keys");
+        if (pauseMs > 0) {
+            turnOnce(wait, pauseMs);
+            turned = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - turned > turnEvery) {
+            turnOnce(wait, 0);
+            turned = std::chrono::steady_clock::now();
+        }
     }
-    holdMods(0);
-    for (QDBusPendingCall& call : pending_) {
-        call.waitForFinished();
-        if (call.isError() && reason.empty())
-            reason = "the RemoteDesktop portal refused a key: " + call.error().message().toStdString();
+    releaseAll();
+    sending_ = false;
+    if (!reason.empty()) {
+        // A session the portal no longer takes keys for is opened anew at the next keys.
+        closeSession(std::exchange(session_, QString()));
+        return failed(reason + " (after " + std::to_string(sent) + " of " + std::to_string(planned.size()) + " keys)");
     }
-    pending_.clear();
-    return reason.empty() || failed(reason);
+    if (stopped_)
+        return failed("stopped after " + std::to_string(sent) + " of " + std::to_string(planned.size()) + " keys");
+    if (!leftOut.empty())
+        return failed(named(leftOut) + (leftOut.size() == 1 ? " is" : " are") +
+                      " not on the keyboard layout, which the desktop types with, and " +
+                      (leftOut.size() == 1 ? "was" : "were") + " left out; the rest was typed");
+    return true;
 }
 
 void PortalKeys::stop()
 {
     stopped_ = true;
-    if (session_.isEmpty())
-        return;
-    if (keyDown_)
-        notify(keyDown_, false);
-    holdMods(0);
+    // A send in progress lets go at its next key; otherwise nothing may be left down.
+    if (!sending_ && !session_.isEmpty())
+        releaseAll();
 }
 
 }  // namespace desktop

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Key strokes typed through the desktop's RemoteDesktop portal
 // (org.freedesktop.portal.RemoteDesktop on the session bus), for Wayland desktops whose
-// compositor offers no virtual keyboard. The portal asks the user once whether this
-// program may use the keyboard; where its version keeps a restore token, the answer is
-// remembered for the next start.
+// compositor offers no virtual keyboard. A portal session is opened at the first keys
+// (the desktop may ask the user) and kept while the portal keeps it; where the portal's
+// version keeps a restore token, it is asked to remember the answer.
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/desktop/keys/KeySender.h"
+#include "platform/desktop/wayland/PortalLayout.h"
 
 namespace desktop {
 
@@ -22,41 +24,51 @@ class PortalKeys : public QObject, public KeySender {
     Q_OBJECT
 public:
     // The session bus; the restore token in $XDG_STATE_HOME/zentrova/portal-restore-token.
-    PortalKeys();
-    PortalKeys(const QDBusConnection& bus, QString tokenFile);
+    explicit PortalKeys(PortalLayout layout);
+    struct Timings {
+        // How long the user is given to answer the desktop's question.
+        int answerMs = 120000;
+        // How long a new session's keyboard is given to come up before its first key:
+        // a desktop may add the device after it has answered Start.
+        int settleMs = 300;
+    };
+    // `layout` null: the keys go without one (withoutLayout).
+    PortalKeys(const QDBusConnection& bus, QString tokenFile, PortalLayout layout, Timings timings);
 
     bool connected() const override { return why_.empty(); }
     const std::string& whyNot() const override { return why_; }
     const char* name() const override { return "RemoteDesktop portal"; }
-    // The first send opens the portal's session (the user is asked); keys go as key
-    // symbols, which the desktop types on its own layout.
+    // Keys go as key symbols, one call at a time (the portal hands concurrent calls to
+    // threads of its own, which reorders them), each with its level's modifier keys
+    // pressed around it. Characters the layout lacks are left out and named in `why`.
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
               std::string* why) override;
     void stop() override;
 
-    // How long the user is given to answer the portal's question.
-    static constexpr int answerWaitMs = 120000;
-
 private slots:
     void answered(uint response, const QVariantMap& results);
+    void sessionClosed();
 
 private:
     bool request(const QString& method, QList<QVariant> args, const Wait& wait, QVariantMap& results, std::string& why);
     bool openSession(const Wait& wait, std::string& why);
-    void notify(std::uint32_t keysym, bool down);
-    void holdMods(std::uint32_t want);
+    void closeSession(const QString& session);
+    bool notify(std::uint32_t keysym, bool down, std::string* why);
+    bool press(const PortalKey& key, std::string* why);
+    void releaseAll();
 
     QDBusConnection bus_;
     QString tokenFile_;
+    PortalLayout layout_;
+    Timings timings_;
     std::string why_;
     uint version_ = 0;
     QString session_;
     std::optional<uint> response_;
     QVariantMap results_;
-    std::uint32_t mods_ = 0;
-    std::uint32_t keyDown_ = 0;
+    std::vector<std::uint32_t> down_;  // pressed and not yet released, in press order
+    bool sending_ = false;
     bool stopped_ = false;
-    QList<QDBusPendingCall> pending_;
 };
 
 }  // namespace desktop

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "platform/desktop/KeyDelivery.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <cstdlib>
+
+#include "platform/common/KeyNotation.h"
+#include "platform/desktop/keys/XTestSender.h"
+
+namespace desktop {
+
+KeyDelivery::KeyDelivery(Report report, KeySender::Wait wait) : report_(std::move(report)), wait_(std::move(wait))
+{
+    // The windows are followed from the start, to know which one the user was in.
+    display_ = keys::XDisplay::forHost();
+    windows_ = std::make_unique<keys::WindowTracker>(display_);
+    wayland_ = chooseWaylandKeys(display_);
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        toplevels_ = std::make_unique<Toplevels>(QCoreApplication::applicationName().toStdString());
+        if (!toplevels_->connected()) {
+            qWarning().noquote() << "keys after a program start reach X programs only:"
+                                 << QString::fromStdString(toplevels_->whyNot());
+            toplevels_.reset();
+        }
+    }
+}
+
+KeyDelivery::~KeyDelivery() = default;
+
+void KeyDelivery::start()
+{
+    if (!x_)
+        x_ = std::make_unique<keys::XTestSender>(display_);
+}
+
+void KeyDelivery::programStarting()
+{
+    report_("");
+    started_.reset();
+    windows_->programStarting();
+    if (toplevels_)
+        toplevels_->programStarting();
+}
+
+void KeyDelivery::programStarted(pid_t pid, const std::string& name)
+{
+    windows_->programStarted(pid);
+    started_ = StartedProgram{name, std::chrono::steady_clock::now()};
+}
+
+void KeyDelivery::programNotStarted() { started_.reset(); }
+
+void KeyDelivery::stop()
+{
+    // Either route may be typing: the one chosen for the focus at the send.
+    if (x_)
+        x_->stop();
+    if (wayland_.sender)
+        wayland_.sender->stop();
+}
+
+void KeyDelivery::tell(const QString& reason)
+{
+    qWarning().noquote() << reason;
+    report_(reason);
+}
+
+// An X program under XWayland reads the Wayland keys through XWayland's own keymap, not
+// the one uploaded for the text: it is typed into through X Test on XWayland's display,
+// which lends key codes there as on X11.
+KeySender& KeyDelivery::sender()
+{
+    start();
+    if (!wayland_.sender)
+        return *x_;
+    return x_->connected() && windows_->focused() == keys::WindowTracker::Focus::OtherProgram ? *x_
+                                                                                              : *wayland_.sender;
+}
+
+// What the session lacks is said once, whether keys cannot go at all or reach X
+// programs only.
+void KeyDelivery::sayRouteOnce()
+{
+    if (saidRoute_ || (sender().connected() && wayland_.why.empty()))
+        return;
+    saidRoute_ = true;
+    tell(QString::fromStdString(describeKeyRoute(wayland_.sender.get(), wayland_.why, *x_)));
+}
+
+// Keys sent just after a program start are meant for that program, which seldom has a
+// window yet: they wait for one, with the event loop running (user input held back),
+// and are not typed at all when none comes: never into the window the user was in.
+bool KeyDelivery::waitForProgram()
+{
+    const auto started = std::exchange(started_, std::nullopt);
+    if (!started || !(toplevels_ || windows_->connected())) {
+        // (On XWayland no X focus means a native program has it: nothing to give back.)
+        if (!wayland_.sender || windows_->focused() != keys::WindowTracker::Focus::Nobody)
+            windows_->giveBackFocus();
+        return true;
+    }
+    const auto deadline = started->at + std::chrono::milliseconds(settings_.programWaitMs);
+    auto programFocused = [this] { return toplevels_ ? toplevels_->programFocused() : windows_->programFocused(); };
+    bool focused = false;
+    while (!(focused = programFocused()) && std::chrono::steady_clock::now() < deadline)
+        wait_(20);
+    if (!focused)
+        tell(QString("Keys are not sent: %1 showed no window within %2 s (ZENTHOST_KEY_WAIT)")
+                 .arg(QString::fromStdString(started->name))
+                 .arg(settings_.programWaitMs / 1000.0));
+    return focused;
+}
+
+void KeyDelivery::send(const std::string& keys)
+{
+    if (!started_)
+        report_("");
+    const QString quoted = "\"" + QString::fromStdString(keys) + "\"";
+    const platform::ParsedKeys parsed = platform::parseKeys(keys);
+    if (parsed.error) {
+        tell("Keys are not sent: " + quoted + ": " + QString::fromStdString(parsed.error->message));
+        started_.reset();
+        return;
+    }
+    start();
+    sayRouteOnce();
+    if (!sender().connected() || parsed.strokes.empty()) {
+        started_.reset();
+        return;
+    }
+    if (!waitForProgram())
+        return;
+    std::string why;
+    if (!sender().send(parsed.strokes, settings_.pauseMs, wait_, &why))
+        tell("Keys " + quoted + ": " + QString::fromStdString(why));
+}
+
+}  // namespace desktop

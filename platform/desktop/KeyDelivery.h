@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// Where the bar's keys go and how: the route for the window with the focus (X Test, the
+// compositor's virtual keyboard, the desktop's portal), the wait for a program just
+// started, the focus given back, and every reason keys did not all arrive, for the user.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/desktop/keys/KeySender.h"
+#include "platform/desktop/keys/KeySettings.h"
+#include "platform/desktop/keys/WindowTracker.h"
+#include "platform/desktop/wayland/KeyRoute.h"
+#include "platform/desktop/wayland/Toplevels.h"
+
+namespace desktop {
+
+class KeyDelivery {
+public:
+    // Says a reason of the key path to the user ("" takes it away); waits with the host
+    // running.
+    using Report = std::function<void(const QString&)>;
+    KeyDelivery(Report report, KeySender::Wait wait);
+    ~KeyDelivery();
+
+    // Makes the X sender (its keymap, its guardian): after the bar has shown.
+    void start();
+
+    // A program is being started, has started, or could not be: keys that follow wait for
+    // its window.
+    void programStarting();
+    void programStarted(pid_t pid, const std::string& name);
+    void programNotStarted();
+
+    // Types `keys` (the bar's key notation) where they are meant to go.
+    void send(const std::string& keys);
+    // Stops whatever is being typed; what is held or lent is given back.
+    void stop();
+
+private:
+    KeySender& sender();
+    bool waitForProgram();
+    void sayRouteOnce();
+    void tell(const QString& reason);
+
+    struct StartedProgram {
+        std::string name;
+        std::chrono::steady_clock::time_point at;
+    };
+    Report report_;
+    KeySender::Wait wait_;
+    KeySettings settings_ = KeySettings::fromEnvironment();
+    std::shared_ptr<keys::XDisplay> display_;
+    std::unique_ptr<keys::WindowTracker> windows_;
+    // A Wayland session's windows, where the compositor lists them: the started
+    // program's window is looked for there rather than among the X windows only.
+    std::unique_ptr<Toplevels> toplevels_;
+    std::unique_ptr<KeySender> x_;
+    // On Wayland, keys go the session's Wayland way; X Test stays for X programs.
+    WaylandRoute wayland_;
+    std::optional<StartedProgram> started_;
+    bool saidRoute_ = false;
+};
+
+}  // namespace desktop

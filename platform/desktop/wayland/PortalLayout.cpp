@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "platform/desktop/wayland/PortalLayout.h"
+
+#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "platform/desktop/keys/XDisplay.h"
+#include "platform/desktop/keys/XKeymap.h"
+
+namespace desktop {
+
+PortalLayout layoutOf(std::shared_ptr<keys::XDisplay> display)
+{
+    if (!display || !display->connected())
+        return {};
+    auto map = std::make_shared<keys::XKeymap>(*display, nullptr);
+    return [display, map](const keys::PlannedKey& key) -> std::optional<PortalKey> {
+        // Read afresh for every key: the user may switch layouts between two texts, and
+        // reading a map costs far less than a portal call.
+        if (!map->load())
+            return withoutLayout(key);
+        map->loadState();
+        const auto press = map->find(key);
+        if (!press)
+            return std::nullopt;
+        PortalKey out{key.keysym, {}};
+        const unsigned mods = press->mods | map->modifierMask(key.mods);
+        for (int bit = 0; bit < 8; ++bit)
+            if (mods & (1u << bit))
+                if (const unsigned kc = map->modifierKey(bit))
+                    out.held.push_back(map->keysymOf(kc));
+        return out;
+    };
+}
+
+std::optional<PortalKey> withoutLayout(const keys::PlannedKey& key)
+{
+    PortalKey out{key.keysym, {}};
+    if ((key.mods & platform::keyShift) || (xkb_keysym_to_upper(key.keysym) == key.keysym &&
+                                            xkb_keysym_to_lower(key.keysym) != key.keysym))
+        out.held.push_back(XK_Shift_L);
+    if (key.mods & platform::keyCtrl)
+        out.held.push_back(XK_Control_L);
+    if (key.mods & platform::keyAlt)
+        out.held.push_back(XK_Alt_L);
+    return out;
+}
+
+}  // namespace desktop

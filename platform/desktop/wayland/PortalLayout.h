@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// The user's keyboard layout as the portal's keys need it: the desktop finds a key for
+// a key symbol itself, but not always its level (GNOME types "Z" as "z"), so the level's
+// modifier keys are pressed explicitly, as the layout has them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/desktop/keys/TypingPlan.h"
+
+namespace desktop {
+
+namespace keys {
+class XDisplay;
+}
+
+struct PortalKey {
+    std::uint32_t keysym = 0;
+    std::vector<std::uint32_t> held;  // modifier key symbols held around it, in press order
+    bool operator==(const PortalKey&) const = default;
+};
+
+// A planned key on the layout in force now; nothing when the layout has no key for it.
+using PortalLayout = std::function<std::optional<PortalKey>(const keys::PlannedKey&)>;
+
+// The compositor's layout as XWayland holds it (its XKB map is the seat's keymap);
+// null when there is no X display to read it from.
+PortalLayout layoutOf(std::shared_ptr<keys::XDisplay> display);
+
+// Without a layout: the stroke's own modifiers, and Shift for a capital letter.
+std::optional<PortalKey> withoutLayout(const keys::PlannedKey& key);
+
+}  // namespace desktop
