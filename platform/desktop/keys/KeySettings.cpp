@@ -30,6 +30,7 @@ KeySettings KeySettings::fromEnvironment()
     };
     read("ZENTHOST_KEY_PAUSE", s.pauseMs, 10000);
     read("ZENTHOST_KEY_WAIT", s.programWaitMs, 60000);
+    read("ZENTHOST_PORTAL_WAIT", s.portalWaitMs, 600000);
     return s;
 }
 

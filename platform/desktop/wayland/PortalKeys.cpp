@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/desktop/keys/KeySettings.h"
 #include "platform/desktop/keys/TypingPlan.h"
 
 namespace desktop {
@@ -72,7 +73,8 @@ std::string named(const std::vector<platform::KeyStroke>& strokes)
 }  // namespace
 
 PortalKeys::PortalKeys(PortalLayout layout)
-    : PortalKeys(QDBusConnection::sessionBus(), defaultTokenFile(), std::move(layout), Timings{})
+    : PortalKeys(QDBusConnection::sessionBus(), defaultTokenFile(), std::move(layout),
+                 Timings{.answerMs = KeySettings::fromEnvironment().portalWaitMs})
 {
 }
 
@@ -144,8 +146,9 @@ bool PortalKeys::request(const QString& method, QList<QVariant> args, const Wait
     if (ok && !response_) {
         bus_.call(QDBusMessage::createMethodCall(service, requestPath, requestInterface, "Close"), QDBus::NoBlock);
         why = stopped_ ? "the question was withdrawn (stopped)"
-                       : "nobody answered the desktop's question within " + std::to_string(timings_.answerMs / 1000) +
-                             " s; it was withdrawn, and the next keys ask again";
+                       : "nobody answered the desktop's question within " +
+                             QString::number(timings_.answerMs / 1000.0).toStdString() +
+                             " s (ZENTHOST_PORTAL_WAIT); it was withdrawn, and the next keys ask again";
         ok = false;
     } else if (ok && *response_ != 0) {
         why = *response_ == 1 ? "the desktop's question was cancelled; the next keys ask again"
@@ -305,8 +308,8 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
         return failed("stopped after " + std::to_string(sent) + " of " + std::to_string(planned.size()) + " keys");
     if (!leftOut.empty())
         return failed(named(leftOut) + (leftOut.size() == 1 ? " is" : " are") +
-                      " not on the keyboard layout, which the desktop types with, and " +
-                      (leftOut.size() == 1 ? "was" : "were") + " left out; the rest was typed");
+                      " not on the keyboard layout, so the desktop cannot type " +
+                      (leftOut.size() == 1 ? "it" : "them") + "; the rest was typed");
     return true;
 }
 
