@@ -161,10 +161,12 @@ TEST_F(Portal, TheUserIsAskedOnceThenKeysGoInOrderWithTheirLevelAndTheTokenIsKep
     std::vector<std::pair<int, int>> notified;
     for (const auto& c : calls("NotifyKeyboardKeysym"))
         notified.emplace_back(c["args"][1], c["args"][2]);
-    // a; Shift, B; Shift up, Return; Shift, !; Shift up, Ctrl, c, Ctrl up; z
-    const std::vector<std::pair<int, int>> expected{
-        {0x61, 1}, {0x61, 0}, {0xffe1, 1}, {0x42, 1},   {0x42, 0}, {0xffe1, 0}, {0xff0d, 1}, {0xff0d, 0}, {0xffe1, 1},
-        {0x21, 1}, {0x21, 0}, {0xffe1, 0}, {0xffe3, 1}, {0x63, 1}, {0x63, 0},   {0xffe3, 0}, {0x7a, 1},   {0x7a, 0}};
+    // A Ctrl tap that brings the keyboard up; a; Shift, B; Shift up, Return; Shift, !;
+    // Shift up, Ctrl, c, Ctrl up; z
+    const std::vector<std::pair<int, int>> expected{{0xffe3, 1}, {0xffe3, 0}, {0x61, 1},   {0x61, 0},   {0xffe1, 1},
+                                                    {0x42, 1},   {0x42, 0},   {0xffe1, 0}, {0xff0d, 1}, {0xff0d, 0},
+                                                    {0xffe1, 1}, {0x21, 1},   {0x21, 0},   {0xffe1, 0}, {0xffe3, 1},
+                                                    {0x63, 1},   {0x63, 0},   {0xffe3, 0}, {0x7a, 1},   {0x7a, 0}};
     EXPECT_EQ(notified, expected);
     EXPECT_EQ(typed(), "aB\n!<C-c>z");
 

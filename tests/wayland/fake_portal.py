@@ -5,7 +5,8 @@ tests of our side of the exchange. It behaves as the real ones were seen to: key
 that overlap are taken in any order (each waits a moment of its own, as on the portal's
 threads); a key symbol is typed on a US layout at the level the held Shift gives, not
 its own ("Z" alone types "z"); a symbol the layout lacks is dropped with a success
-reply; the keys of the first SETTLE_MS of a session are lost; a session name can be
+reply; a session's keyboard comes up at its first key, and the keys of the SETTLE_MS
+that takes are lost; a session name can be
 used once; a request can be closed. It writes every call to LOG, one JSON object a
 line, the typed text to LOG.typed and the keys still down to LOG.down.
 
@@ -24,7 +25,7 @@ from gi.repository import GLib
 BUS = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
 IFACE = "org.freedesktop.portal.RemoteDesktop"
-SETTLE_MS = 150
+SETTLE_MS = 100
 LATE_S = 1.5
 
 log_path, answer, version = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -81,6 +82,7 @@ class Session(dbus.service.Object):
         super().__init__(bus, path)
         self.path, self.portal = path, portal
         self.started_at = None
+        self.keyboard_at = None  # when its keyboard came up, at its first key
 
     @dbus.service.method("org.freedesktop.portal.Session")
     def Close(self):
@@ -156,8 +158,11 @@ class Portal(dbus.service.Object):
         s = self.sessions.get(session)
         if not s or s.started_at is None:
             raise dbus.exceptions.DBusException("no such session", name="org.freedesktop.DBus.Error.AccessDenied")
-        if GLib.get_monotonic_time() - s.started_at < SETTLE_MS * 1000:
-            return  # the device is not there yet
+        now = GLib.get_monotonic_time()
+        if s.keyboard_at is None:
+            s.keyboard_at = now + SETTLE_MS * 1000
+        if now < s.keyboard_at:
+            return  # the keyboard is not there yet
         if state:
             self.down.add(keysym)
         else:

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <xkbcommon/xkbcommon.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -208,11 +210,13 @@ bool PortalKeys::openSession(const Wait& wait, std::string& why)
     }
     session_ = session;
     bus_.connect(QString(), session_, sessionInterface, "Closed", this, SLOT(sessionClosed()));
-    // The desktop may add the session's keyboard after Start has answered: keys sent
-    // before it is there are lost.
+    // GNOME adds the session's keyboard at its first key event and loses the keys that
+    // come while it does: a lone Control tap brings it up before the text.
+    notify(XKB_KEY_Control_L, true, nullptr);
+    notify(XKB_KEY_Control_L, false, nullptr);
     const auto ready = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.settleMs);
     while (std::chrono::steady_clock::now() < ready)
-        turnOnce(wait, 20);
+        turnOnce(wait, 10);
     return true;
 }
 

@@ -28,9 +28,9 @@ public:
     struct Timings {
         // How long the user is given to answer the desktop's question.
         int answerMs = 120000;
-        // How long a new session's keyboard is given to come up before its first key:
-        // a desktop may add the device after it has answered Start.
-        int settleMs = 300;
+        // How long a new session's keyboard is given to come up after a first key that
+        // brings it up.
+        int settleMs = 150;
     };
     // `layout` null: the keys go without one (withoutLayout).
     PortalKeys(const QDBusConnection& bus, QString tokenFile, PortalLayout layout, Timings timings);
