@@ -85,10 +85,11 @@ protected:
 
     void TearDown() override
     {
+        // (By the session's own pids: GNOME's session has a pid namespace of its own.)
         for (const std::string name : {"host", "program"}) {
             const std::string pid = readFile(files() + "/" + name + ".pid");
             if (!pid.empty())
-                ::kill(std::stoi(pid), SIGTERM);
+                inSession("kill " + pid);
             fs::remove(files() + "/" + name + ".pid");
         }
         std::this_thread::sleep_for(300ms);
@@ -106,7 +107,8 @@ protected:
     static void startInSession(const std::string& name, const std::string& command)
     {
         const std::string f = files() + "/" + name;
-        inSession("setsid sh -c " + quote("echo $$ > " + f + ".pid; exec " + command) + " > " + f + ".log 2>&1 < /dev/null &");
+        inSession("setsid sh -c " + quote("echo $$ > " + f + ".pid; exec " + command) + " > " + f +
+                  ".log 2>&1 < /dev/null &");
     }
 
     // The host on XWayland with ZENTRKEY1 holding `keys`, once its bar shows.
@@ -124,7 +126,8 @@ protected:
                             priv + "/Mcrolist.txt")
                       .second,
                   0);
-        startInSession("host", "env -u QT_QPA_PLATFORM " + environment + " " + dir + "/app/bin/zenthost --priv " + priv);
+        startInSession("host",
+                       "env -u QT_QPA_PLATFORM " + environment + " " + dir + "/app/bin/zenthost --priv " + priv);
         ASSERT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
             << "the bar did not open on XWayland:\n"
             << hostLog();
@@ -147,8 +150,7 @@ protected:
             return at == std::string::npos ? -1 : std::stoi(g.substr(at + std::strlen(name) + 2));
         };
         const int x = field("X") + (150 + 195) / 15, y = field("Y") + (45 + 187) / 15;
-        auto [log, status] =
-            inSession("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        auto [log, status] = inSession("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
         EXPECT_EQ(status, 0) << log;
     }
 
@@ -177,8 +179,8 @@ protected:
                    inSession("xdotool getactivewindow getwindowpid").first.find(pid) != std::string::npos;
         });
         if (!up)
-            return testing::AssertionFailure() << "xterm did not come up with the focus: "
-                                               << readFile(files() + "/program.log");
+            return testing::AssertionFailure()
+                   << "xterm did not come up with the focus: " << readFile(files() + "/program.log");
         return testing::AssertionSuccess();
     }
 
@@ -198,8 +200,9 @@ protected:
         const std::string pid = readFile(files() + "/program.pid");
         auto [log, status] = inSession("python3 " + std::string(ZENT_KDE_PROBE) + " activate " + pid);
         // With a native window active KWin names no X window active.
-        if (status != 0 ||
-            !waitUntil([] { return inSession("xprop -root _NET_ACTIVE_WINDOW").first.find("# 0x0") != std::string::npos; }))
+        if (status != 0 || !waitUntil([] {
+                return inSession("xprop -root _NET_ACTIVE_WINDOW").first.find("# 0x0") != std::string::npos;
+            }))
             return testing::AssertionFailure() << "Konsole did not take the focus: " << log;
         return testing::AssertionSuccess();
     }
@@ -228,5 +231,99 @@ TEST_F(Kde, AClickTypesIntoXtermExactly)
     clickKey1();
     EXPECT_EQ(received(out, mixedExact.size()), mixedExact) << hostLog();
 }
+
+class Gnome : public OnDesktop {
+protected:
+    static void SetUpTestSuite() { startSession(ZENT_GNOME_RIG); }
+
+    // foot recording into `file`; a new window takes the focus as it maps.
+    static testing::AssertionResult startFoot(const std::string& file)
+    {
+        startInSession("program", "foot " + recorder(file));
+        if (!waitUntil([&] { return fs::exists(file + ".ready"); }))
+            return testing::AssertionFailure() << "foot did not start: " << readFile(files() + "/program.log");
+        if (!waitUntil(
+                [] { return inSession("xprop -root _NET_ACTIVE_WINDOW").first.find("# 0x0") != std::string::npos; }))
+            return testing::AssertionFailure() << "foot did not take the focus";
+        return testing::AssertionSuccess();
+    }
+
+    // The desktop's question whether the host may type, answered as a user would (over
+    // the accessibility bus): "allow" or "cancel".
+    static testing::AssertionResult answer(const std::string& how)
+    {
+        auto [log, status] = inSession("python3 " + std::string(ZENT_GNOME_PROBE) + " answer " + how + " --timeout 20");
+        if (status != 0)
+            return testing::AssertionFailure() << "the question was not answered: " << log << "\nhost log:\n"
+                                               << hostLog();
+        return testing::AssertionSuccess();
+    }
+
+    static bool questionOpen()
+    {
+        return inSession("python3 " + std::string(ZENT_GNOME_PROBE) + " dialogs").first.find("Remote desktop") !=
+               std::string::npos;
+    }
+
+    static bool hostSaid(const std::string& what)
+    {
+        return waitUntil([&] { return hostLog().find(what) != std::string::npos; }, 10s);
+    }
+};
+
+// GNOME asks at the first keys of every host; once allowed, the session is kept.
+TEST_F(Gnome, AClickAsksThenTypesIntoFootExactlyNamesWhatTheLayoutLacksAndLeavesNothingDown)
+{
+    ASSERT_NO_FATAL_FAILURE(startHost(mixedKeys));
+    const std::string out = files() + "/foot";
+    ASSERT_TRUE(startFoot(out));
+    clickKey1();
+    ASSERT_TRUE(answer("allow"));
+    EXPECT_EQ(received(out, mixedOnLayout.size()), mixedOnLayout) << hostLog();
+    EXPECT_NE(hostLog().find(offLayoutNamed), std::string::npos) << hostLog();
+    clickKey1();
+    EXPECT_FALSE(questionOpen()) << "asked again";
+    EXPECT_EQ(received(out, 2 * mixedOnLayout.size()), mixedOnLayout + mixedOnLayout) << hostLog();
+}
+
+TEST_F(Gnome, AClickTypesIntoXtermExactly)
+{
+    ASSERT_NO_FATAL_FAILURE(startHost(mixedKeys));
+    const std::string out = files() + "/xterm";
+    ASSERT_TRUE(startXterm(out));
+    clickKey1();
+    EXPECT_EQ(received(out, mixedExact.size()), mixedExact) << hostLog();
+}
+
+// A question cancelled, or left unanswered until the host withdraws it, says why, and
+// the next click asks again and types.
+struct Unanswered {
+    const char* name;
+    bool cancel;  // else left to time out
+};
+
+class GnomeQuestion : public Gnome, public testing::WithParamInterface<Unanswered> {};
+
+TEST_P(GnomeQuestion, LeavesAReasonAndTheNextClickAsksAgainAndTypes)
+{
+    ASSERT_NO_FATAL_FAILURE(startHost("abc", "ZENTHOST_PORTAL_WAIT=4000"));
+    const std::string out = files() + "/foot-" + GetParam().name;
+    ASSERT_TRUE(startFoot(out));
+    clickKey1();
+    if (GetParam().cancel) {
+        ASSERT_TRUE(answer("cancel"));
+        EXPECT_TRUE(hostSaid("question was cancelled")) << hostLog();
+    } else {
+        EXPECT_TRUE(hostSaid("nobody answered the desktop's question")) << hostLog();
+        EXPECT_TRUE(waitUntil([] { return !questionOpen(); }, 5s)) << "the question stayed open";
+    }
+    clickKey1();
+    ASSERT_TRUE(answer("allow"));
+    EXPECT_EQ(received(out, 3), "abc") << hostLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GnomeQuestion,
+                         testing::Values(Unanswered{"Cancelled", true}, Unanswered{"TimedOut", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
