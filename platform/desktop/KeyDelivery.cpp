@@ -74,8 +74,7 @@ KeySender& KeyDelivery::sender()
     start();
     if (!wayland_.sender)
         return *x_;
-    return x_->connected() && windows_->focused() == keys::WindowTracker::Focus::OtherProgram ? *x_
-                                                                                              : *wayland_.sender;
+    return x_->connected() && windows_->focused() == keys::WindowTracker::Focus::OtherProgram ? *x_ : *wayland_.sender;
 }
 
 // What the session lacks is said once, whether keys cannot go at all or reach X

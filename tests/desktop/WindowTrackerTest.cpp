@@ -3,8 +3,8 @@
 // a native program (KWin's 1x1 override-redirect window; a window manager that names no
 // active window) is nobody's, so that the keys go the Wayland way; on X11 it stays the
 // program's as it always was.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,9 +28,9 @@ using Focus = WindowTracker::Focus;
 struct FocusCase {
     const char* name;
     bool xwayland;
-    bool overrideRedirect;              // the focused window is a 1x1 override-redirect one
-    bool windowManager;                 // a window manager owns WM_S0
-    std::optional<bool> activeIsNone;   // _NET_ACTIVE_WINDOW on the root: None, the window, or absent
+    bool overrideRedirect;             // the focused window is a 1x1 override-redirect one
+    bool windowManager;                // a window manager owns WM_S0
+    std::optional<bool> activeIsNone;  // _NET_ACTIVE_WINDOW on the root: None, the window, or absent
     Focus expected;
 };
 

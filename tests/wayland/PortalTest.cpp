@@ -124,14 +124,20 @@ protected:
     }
 
     // The fake's layout: US, capitals and shifted symbols with Shift, nothing else.
-    static std::optional<desktop::PortalKey> usLayout(const desktop::keys::PlannedKey& key)
+    static std::vector<std::optional<desktop::PortalKey>>
+    usLayout(const std::vector<desktop::keys::PlannedKey>& planned)
     {
         static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
-        if ((key.keysym >= 0x80 && key.keysym < 0xff00) || key.keysym > 0xffff)
-            return std::nullopt;
-        auto out = desktop::withoutLayout(key);
-        if (key.keysym < 0x80 && shifted.find(static_cast<char>(key.keysym)) != std::string::npos)
-            out->held.insert(out->held.begin(), 0xffe1);
+        std::vector<std::optional<desktop::PortalKey>> out;
+        for (const auto& key : planned) {
+            if ((key.keysym >= 0x80 && key.keysym < 0xff00) || key.keysym > 0xffff) {
+                out.emplace_back();
+                continue;
+            }
+            out.push_back(desktop::withoutLayout(key));
+            if (key.keysym < 0x80 && shifted.find(static_cast<char>(key.keysym)) != std::string::npos)
+                out.back()->held.insert(out.back()->held.begin(), 0xffe1);
+        }
         return out;
     }
 

@@ -281,16 +281,16 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
     if (session_.isEmpty() && !openSession(wait, reason))
         return failed(reason);
     sending_ = true;
+    const auto onLayout = layout_ ? layout_(planned) : withoutLayout(planned);
     std::vector<platform::KeyStroke> leftOut;
     std::size_t sent = 0;
     auto turned = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < planned.size() && !stopped_ && reason.empty(); ++i) {
-        const auto key = layout_ ? layout_(planned[i]) : withoutLayout(planned[i]);
-        if (!key) {
+        if (!onLayout[i]) {
             leftOut.push_back(strokes[i]);
             continue;
         }
-        if (!press(*key, &reason))
+        if (!press(*onLayout[i], &reason))
             break;
         ++sent;
         if (pauseMs > 0) {

@@ -14,30 +14,43 @@ PortalLayout layoutOf(std::shared_ptr<keys::XDisplay> display)
     if (!display || !display->connected())
         return {};
     auto map = std::make_shared<keys::XKeymap>(*display, nullptr);
-    return [display, map](const keys::PlannedKey& key) -> std::optional<PortalKey> {
-        // Read afresh for every key: the user may switch layouts between two texts, and
-        // reading a map costs far less than a portal call.
+    return [display, map](const std::vector<keys::PlannedKey>& planned) {
+        // Read afresh for every text: the user may have switched layouts since the last.
         if (!map->load())
-            return withoutLayout(key);
+            return withoutLayout(planned);
         map->loadState();
-        const auto press = map->find(key);
-        if (!press)
-            return std::nullopt;
-        PortalKey out{key.keysym, {}};
-        const unsigned mods = press->mods | map->modifierMask(key.mods);
-        for (int bit = 0; bit < 8; ++bit)
-            if (mods & (1u << bit))
-                if (const unsigned kc = map->modifierKey(bit))
-                    out.held.push_back(map->keysymOf(kc));
+        std::vector<std::optional<PortalKey>> out;
+        for (const keys::PlannedKey& key : planned) {
+            const auto press = map->find(key);
+            if (!press) {
+                out.emplace_back();
+                continue;
+            }
+            PortalKey portalKey{key.keysym, {}};
+            const unsigned mods = press->mods | map->modifierMask(key.mods);
+            for (int bit = 0; bit < 8; ++bit)
+                if (mods & (1u << bit))
+                    if (const unsigned kc = map->modifierKey(bit))
+                        portalKey.held.push_back(map->keysymOf(kc));
+            out.push_back(portalKey);
+        }
         return out;
     };
+}
+
+std::vector<std::optional<PortalKey>> withoutLayout(const std::vector<keys::PlannedKey>& planned)
+{
+    std::vector<std::optional<PortalKey>> out;
+    for (const keys::PlannedKey& key : planned)
+        out.push_back(withoutLayout(key));
+    return out;
 }
 
 std::optional<PortalKey> withoutLayout(const keys::PlannedKey& key)
 {
     PortalKey out{key.keysym, {}};
-    if ((key.mods & platform::keyShift) || (xkb_keysym_to_upper(key.keysym) == key.keysym &&
-                                            xkb_keysym_to_lower(key.keysym) != key.keysym))
+    if ((key.mods & platform::keyShift) ||
+        (xkb_keysym_to_upper(key.keysym) == key.keysym && xkb_keysym_to_lower(key.keysym) != key.keysym))
         out.held.push_back(XK_Shift_L);
     if (key.mods & platform::keyCtrl)
         out.held.push_back(XK_Control_L);

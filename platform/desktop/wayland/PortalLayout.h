@@ -24,8 +24,9 @@ struct PortalKey {
     bool operator==(const PortalKey&) const = default;
 };
 
-// A planned key on the layout in force now; nothing when the layout has no key for it.
-using PortalLayout = std::function<std::optional<PortalKey>(const keys::PlannedKey&)>;
+// The planned keys on the layout in force now, one for one; nothing for a key the layout
+// has none for.
+using PortalLayout = std::function<std::vector<std::optional<PortalKey>>(const std::vector<keys::PlannedKey>&)>;
 
 // The compositor's layout as XWayland holds it (its XKB map is the seat's keymap);
 // null when there is no X display to read it from.
@@ -33,5 +34,6 @@ PortalLayout layoutOf(std::shared_ptr<keys::XDisplay> display);
 
 // Without a layout: the stroke's own modifiers, and Shift for a capital letter.
 std::optional<PortalKey> withoutLayout(const keys::PlannedKey& key);
+std::vector<std::optional<PortalKey>> withoutLayout(const std::vector<keys::PlannedKey>& planned);
 
 }  // namespace desktop
