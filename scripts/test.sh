@@ -5,6 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The KDE Plasma and GNOME sessions of tests/desktops, with their real portals and
+# terminals: the tests only.
+scripts/install-packages.sh kwin-wayland konsole xdg-desktop-portal-kde qtwayland5 qml-module-org-kde-kirigami2 \
+  qml-module-qtquick-controls2 qml-module-qtquick-layouts mutter xdg-desktop-portal-gnome xterm xdotool \
+  x11-utils at-spi2-core python3-gi python3-pyatspi python3-dbus
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default -j"$(nproc)"
 fi
