@@ -322,7 +322,7 @@ TEST_P(GnomeQuestion, LeavesAReasonAndTheNextClickAsksAgainAndTypes)
     EXPECT_EQ(received(out, 3), "abc") << hostLog();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, GnomeQuestion,
+INSTANTIATE_TEST_SUITE_P(Gnome, GnomeQuestion,
                          testing::Values(Unanswered{"Cancelled", true}, Unanswered{"TimedOut", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
