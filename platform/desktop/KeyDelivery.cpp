@@ -115,10 +115,10 @@ void KeyDelivery::send(const std::string& keys)
 {
     if (!started_)
         report_("");
-    const QString quoted = "\"" + QString::fromStdString(keys) + "\"";
+    // The text itself is never told: a button may type a password.
     const platform::ParsedKeys parsed = platform::parseKeys(keys);
     if (parsed.error) {
-        tell("Keys are not sent: " + quoted + ": " + QString::fromStdString(parsed.error->message));
+        tell("Keys are not sent: " + QString::fromStdString(parsed.error->message));
         started_.reset();
         return;
     }
@@ -132,7 +132,7 @@ void KeyDelivery::send(const std::string& keys)
         return;
     std::string why;
     if (!sender().send(parsed.strokes, settings_.pauseMs, wait_, &why))
-        tell("Keys " + quoted + ": " + QString::fromStdString(why));
+        tell("Keys: " + QString::fromStdString(why));
 }
 
 }  // namespace desktop

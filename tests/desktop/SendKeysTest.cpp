@@ -45,12 +45,13 @@ protected:
     QtMessageHandler previous = nullptr;
 };
 
+// Its position, not the text, which may be a password.
 TEST_F(SendKeysTest, AWrongKeyStringIsToldWithItsPositionAndTheBarIsToldNothing)
 {
-    host->sendKeys("ab{FOO}c");
+    host->sendKeys("secret{FOO}c");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("unknown key name \"FOO\" at position 3"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[0].find("ab{FOO}c"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("unknown key name \"FOO\" at position 7"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[0].find("secret"), std::string::npos) << warnings[0];
     EXPECT_EQ(host->window().hostMessage().toStdString(), warnings[0]);
     EXPECT_EQ(host->window().status(), "");
 }
