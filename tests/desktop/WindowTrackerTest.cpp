@@ -19,6 +19,7 @@
 
 #include "platform/desktop/keys/WindowTracker.h"
 #include "platform/desktop/keys/XDisplay.h"
+#include "tests/common/OwnX.h"
 
 namespace {
 
@@ -38,27 +39,9 @@ class FocusOnXWayland : public testing::TestWithParam<FocusCase> {
 protected:
     void SetUp() override
     {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        xvfb = ::fork();
-        if (xvfb == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty())
+        if (x.display().empty())
             GTEST_SKIP() << "Xvfb did not start (is it installed?)";
-        display = ":" + number;
-        dpy = XOpenDisplay(display.c_str());
+        dpy = XOpenDisplay(x.display().c_str());
         ASSERT_TRUE(dpy);
     }
 
@@ -66,10 +49,6 @@ protected:
     {
         if (dpy)
             XCloseDisplay(dpy);
-        if (xvfb > 0) {
-            ::kill(xvfb, SIGTERM);
-            ::waitpid(xvfb, nullptr, 0);
-        }
     }
 
     Window window(bool overrideRedirect)
@@ -84,9 +63,8 @@ protected:
         return w;
     }
 
-    std::string display;
+    zent_test::OwnX x;
     Display* dpy = nullptr;
-    pid_t xvfb = 0;
 };
 
 TEST_P(FocusOnXWayland, IsNobodysWhereItStandsForANativeProgram)
@@ -106,7 +84,7 @@ TEST_P(FocusOnXWayland, IsNobodysWhereItStandsForANativeProgram)
     XSetInputFocus(dpy, focused, RevertToPointerRoot, CurrentTime);
     XSync(dpy, False);
 
-    WindowTracker tracker(std::make_shared<desktop::keys::XDisplay>(display), c.xwayland);
+    WindowTracker tracker(std::make_shared<desktop::keys::XDisplay>(x.display()), c.xwayland);
     EXPECT_EQ(tracker.focused(), c.expected);
 }
 
