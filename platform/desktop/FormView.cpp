@@ -5,8 +5,10 @@
 #include <utility>
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -438,12 +440,27 @@ void FormView::positionSet(const host::Rect& r)
     place();
 }
 
+// The form stands where its position says, from the host window's corner; only where
+// that would run off the side of the screen (the compositor tiled the host window to part
+// of it) is the window moved back onto the screen, so that all of it can be reached. The
+// position the form set and reads stays as it is.
 void FormView::place()
 {
     if (!position_ || detached_)
         return;
     const host::Rect& r = *position_;
-    window_->setGeometry(QRect(hostWindow_.origin() + QPoint(px(r.x), px(r.y)), QSize(px(r.w), px(r.h))));
+    QRect g(hostWindow_.origin() + QPoint(px(r.x), px(r.y)), QSize(px(r.w), px(r.h)));
+    const QScreen* screen = QGuiApplication::screenAt(hostWindow_.origin());
+    if (!screen)
+        screen = hostWindow_.screen();
+    if (screen && g.width() <= screen->geometry().width()) {
+        const QRect area = screen->geometry();
+        if (g.right() > area.right())
+            g.moveRight(area.right());
+        if (g.left() < area.left())
+            g.moveLeft(area.left());
+    }
+    window_->setGeometry(g);
 }
 
 void FormView::minimized()

@@ -352,6 +352,25 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
                                         << readFile(out);
 }
 
+// sway tiles the host window beside the user's program: on the right half, the bar
+// would run off the output from the host window's corner. It is moved back onto the
+// output whole, so that every button can be reached.
+TEST_F(Sway, TheWholeBarStaysOnTheOutputWhenTheHostWindowIsTiledToTheRight)
+{
+    ASSERT_NO_FATAL_FAILURE(startFoot(dir + "/files/beside"));
+    ASSERT_NO_FATAL_FAILURE(startHost("M|x"));
+    const std::string host =
+        inSession("xdotool search --onlyvisible --name '^Zentrova host$' getwindowgeometry --shell").first;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string g =
+            inSession("xdotool search --onlyvisible --name '^Zentrova host$' getwindowgeometry --shell").first;
+        return g.find("\nX=0\n") == std::string::npos && g.find("X=") != std::string::npos;
+    })) << "sway did not tile the host window to the right: "
+        << host;
+    const Bar bar = whereTheBarIs();
+    EXPECT_EQ(bar.x, 0) << "the bar (1024 pixels wide) runs off the 1024-pixel output:\n" << barGeometry();
+}
+
 // A button that starts a native Wayland program and then types: the keys wait for the
 // program's window to take the focus, and go there, never into the foot the user was in.
 TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
