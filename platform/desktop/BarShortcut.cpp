@@ -9,8 +9,12 @@
 #include <memory>
 
 // After Qt's headers: Xlib's macros (Bool, Status) would break them.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+
+#include <cstring>
+#include <string>
 
 namespace desktop {
 
@@ -63,6 +67,33 @@ bool parseKeys(const QString& text, unsigned& mods, KeySym& sym, QString& why)
     return true;
 }
 
+// The key at a Latin letter's or digit's place on a US keyboard, by the key's XKB name
+// (AB01 for "z"): the shortcut stays where the user's hands know it on layouts that have
+// no Latin letters (Russian, Greek, Hebrew, ...). 0 when there is no such key.
+KeyCode keyAtLatinPlace(Display* display, KeySym sym)
+{
+    static const char* const rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const char* const rowNames[] = {"AE", "AD", "AC", "AB"};
+    const KeySym lower = sym >= 'A' && sym <= 'Z' ? sym + ('a' - 'A') : sym;
+    std::string name;
+    for (int r = 0; r < 4 && name.empty(); ++r)
+        for (int i = 0; rows[r][i]; ++i)
+            if (static_cast<KeySym>(rows[r][i]) == lower)
+                name = std::string(rowNames[r]) + char('0' + (i + 1) / 10) + char('0' + (i + 1) % 10);
+    if (name.empty())
+        return 0;
+    XkbDescPtr xkb = XkbGetMap(display, 0, XkbUseCoreKbd);
+    if (!xkb)
+        return 0;
+    KeyCode found = 0;
+    if (XkbGetNames(display, XkbKeyNamesMask, xkb) == Success && xkb->names && xkb->names->keys)
+        for (int kc = xkb->min_key_code; kc <= xkb->max_key_code && !found; ++kc)
+            if (std::strncmp(xkb->names->keys[kc].name, name.c_str(), XkbKeyNameLength) == 0)
+                found = static_cast<KeyCode>(kc);
+    XkbFreeKeyboard(xkb, 0, True);
+    return found;
+}
+
 }  // namespace
 
 BarShortcut::BarShortcut(std::function<void()> pressed) : pressed_(std::move(pressed))
@@ -83,7 +114,9 @@ BarShortcut::BarShortcut(std::function<void()> pressed) : pressed_(std::move(pre
         why_ = "ZENTHOST_SHORTCUT=" + keys_ + ": " + why_;
         return;
     }
-    const KeyCode code = XKeysymToKeycode(x->display(), sym);
+    KeyCode code = XKeysymToKeycode(x->display(), sym);
+    if (!code)
+        code = keyAtLatinPlace(x->display(), sym);
     if (!code) {
         why_ = keys_ + ": the keyboard has no such key";
         return;

@@ -403,8 +403,12 @@ int runWindow(const CommandLine& cl)
     // The keyboard's way to the bar: a key grabbed on X11, `zenthost --focus-bar` anywhere.
     scripts.onFocusBar([&host] { host->focusBar(); });
     desktop::BarShortcut shortcut([&host] { host->focusBar(); });
-    if (!shortcut.active())
+    if (!shortcut.active()) {
         qInfo().noquote() << "no keyboard shortcut to the bar:" << shortcut.whyNot();
+        // Said where the user looks, unless they asked for none.
+        if (shortcut.keys().compare("none", Qt::CaseInsensitive) != 0)
+            host->window().setHostMessage("No keyboard shortcut to the bar: " + shortcut.whyNot());
+    }
     return QApplication::exec();
 }
 

@@ -72,7 +72,8 @@ class KeyboardPath(unittest.TestCase):
             f.write("RECORDER|Recorder.exe|x")
         open(os.path.join(priv, "Mcrolist.txt"), "w").close()
         self.host_log = os.path.join(self.dir, "host.log")
-        self.start([ZENTHOST, "--priv", priv], self.host_log)
+        self.priv = priv
+        self.host = self.start([ZENTHOST, "--priv", priv], self.host_log)
         self.assertTrue(wait_until(lambda: self.window("^Zentrova$")), self.read(self.host_log))
         self.keys = os.path.join(self.dir, "client.keys")
         self.start([KEYCLIENT, "--out", self.keys, "--take-focus"], os.path.join(self.dir, "client.log"))
@@ -113,6 +114,21 @@ class KeyboardPath(unittest.TestCase):
     def typed(self):
         return "".join(bytes.fromhex(line.split()[3]).decode() for line in self.read(self.keys).splitlines()
                        if line.startswith("press ") and line.split()[3] != "-")
+
+    def host_labels(self):
+        """The texts of the host's labels (its status bar's among them)."""
+        host = next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "zenthost"), None)
+        found = []
+
+        def walk(node):
+            if node is None:
+                return
+            if node.getRole() == pyatspi.ROLE_LABEL:
+                found.append(node.name)
+            for child in node:
+                walk(child)
+        walk(host)
+        return found
 
     def bar_buttons(self):
         """Name and description of every push button of the host's accessible tree."""
@@ -163,6 +179,29 @@ class KeyboardPath(unittest.TestCase):
         self.xdotool("key", "Escape")
         self.assertTrue(wait_until(lambda: self.focus() == self.user), "Escape did not give the focus back")
         self.assertEqual(self.typed(), "")
+
+    def test_the_shortcut_is_at_zs_place_on_a_layout_without_latin_letters(self):
+        # A host started on a Russian layout, whose key in z's place types я.
+        self.stop(self.host)
+        subprocess.run(["setxkbmap", "ru"], env=self.env, check=True)
+        self.start([ZENTHOST, "--priv", self.priv], self.host_log)
+        bar = wait_until(lambda: self.window("^Zentrova$"))
+        self.assertTrue(bar, self.read(self.host_log))
+        self.assertNotIn("no keyboard shortcut", self.read(self.host_log))
+        self.xdotool("windowfocus", "--sync", self.user)
+        self.xdotool("key", "super+Cyrillic_ya")
+        self.assertTrue(wait_until(lambda: self.focus() == bar), "the shortcut did not focus the bar: " +
+                        self.read(self.host_log))
+        self.xdotool("key", "Escape")
+        self.assertTrue(wait_until(lambda: self.focus() == self.user), "Escape did not give the focus back")
+
+    def test_a_shortcut_that_cannot_be_had_is_said_in_the_host_window(self):
+        self.stop(self.host)
+        self.env["ZENTHOST_SHORTCUT"] = "Super+F35"
+        self.start([ZENTHOST, "--priv", self.priv], self.host_log)
+        said = wait_until(lambda: [t for t in self.host_labels() if t.startswith("No keyboard shortcut to the bar")])
+        self.assertTrue(said, self.read(self.host_log))
+        self.assertIn("Super+F35", said[0])
 
 
 if __name__ == "__main__":
