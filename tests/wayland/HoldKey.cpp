@@ -2,6 +2,9 @@
 // zent_wlhold: a virtual keyboard that presses A and never lets go, printing "holding"
 // once the compositor has the press; it lasts until killed or the session ends. It
 // leaves what a host killed between a press and its release would: a key held down.
+// zent_wlhold --bare: types "a" (press and release) on a keymap of three letters and no
+// modifier at all, as small typing tools upload, prints "typed" and ends; the compositor
+// then hands that keymap to XWayland.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,8 +35,18 @@ constexpr wl_registry_listener listener{global, globalRemove};
 
 }  // namespace
 
-int main()
+// A keymap of a, b and c on key codes of their own, and nothing else.
+const char* bareKeymap = R"(xkb_keymap {
+xkb_keycodes "bare" { minimum = 8; maximum = 11; <K1> = 9; <K2> = 10; <K3> = 11; };
+xkb_types "bare" { include "complete" };
+xkb_compatibility "bare" { include "complete" };
+xkb_symbols "bare" { key <K1> { [ a ] }; key <K2> { [ b ] }; key <K3> { [ c ] }; };
+};
+)";
+
+int main(int argc, char** argv)
 {
+    const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "zent_wlhold: no Wayland compositor\n");
@@ -48,8 +61,10 @@ int main()
     auto* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
     xkb_context* xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names us{"evdev", "pc105", "us", "", ""};
-    xkb_keymap* keymap = xkb_keymap_new_from_names(xkb, &us, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    xkb_keymap* keymap = bare ? nullptr : xkb_keymap_new_from_names(xkb, &us, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    char* text = bare     ? strdup(bareKeymap)
+                 : keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
+                          : nullptr;
     const int fd = memfd_create("zent-hold-keymap", MFD_CLOEXEC);
     if (!text || fd < 0) {
         std::fprintf(stderr, "zent_wlhold: no keymap\n");
@@ -61,11 +76,18 @@ int main()
         return 2;
     }
     zwp_virtual_keyboard_v1_keymap(keyboard, 1, fd, static_cast<std::uint32_t>(size));
-    constexpr std::uint32_t keyA = 30, pressed = 1;  // the kernel's key code
-    zwp_virtual_keyboard_v1_key(keyboard, 1, keyA, pressed);
+    // The kernel's key codes: the keymap's are 8 more.
+    constexpr std::uint32_t keyA = 30, bareA = 1, pressed = 1, released = 0;
+    zwp_virtual_keyboard_v1_key(keyboard, 1, bare ? bareA : keyA, pressed);
+    if (bare)
+        zwp_virtual_keyboard_v1_key(keyboard, 2, bareA, released);
     if (wl_display_roundtrip(display) < 0) {
         std::fprintf(stderr, "zent_wlhold: the compositor refused the keys\n");
         return 1;
+    }
+    if (bare) {
+        std::puts("typed");
+        return 0;
     }
     std::puts("holding");
     std::fflush(stdout);

@@ -371,6 +371,28 @@ TEST_F(Sway, TheWholeBarStaysOnTheOutputWhenTheHostWindowIsTiledToTheRight)
     EXPECT_EQ(bar.x, 0) << "the bar (1024 pixels wide) runs off the 1024-pixel output:\n" << barGeometry();
 }
 
+// A typing tool's keymap of three letters and no modifier reaches XWayland: the host
+// reads that map for an X program, lives, and says why the text cannot be typed.
+TEST_F(Sway, AClickIntoAnXProgramAfterAKeymapWithoutModifiersLeavesTheHostAliveAndSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(startHost("M|Zentrova 1+(ab)!@# é"));
+    const std::string out = dir + "/files/after-bare";
+    ASSERT_NO_FATAL_FAILURE(startKeyClient(out));
+    auto [typed, status] = inSession(dir + "/bin/zent_wlhold --bare");
+    ASSERT_EQ(status, 0) << typed;
+    ASSERT_TRUE(waitUntil([] { return inSession("xmodmap -pm").first.find("Shift_L") == std::string::npos; }, 5s))
+        << "XWayland kept its modifiers:\n"
+        << inSession("xmodmap -pm").first;
+    const Bar bar = whereTheBarIs();
+    click(bar.key1x, bar.key1y);
+    const std::string log = dir + "/files/host.log";
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(log).find("cannot be typed on this keyboard") != std::string::npos; }, 10s))
+        << readFile(log);
+    const std::string pid = readFile(dir + "/files/host.pid");
+    EXPECT_EQ(::kill(std::stoi(pid), 0), 0) << "the host died:\n" << readFile(log);
+}
+
 // A button that starts a native Wayland program and then types: the keys wait for the
 // program's window to take the focus, and go there, never into the foot the user was in.
 TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)

@@ -53,7 +53,7 @@ bool XKeymap::load()
     std::fill(std::begin(modKey_), std::end(modKey_), 0);
     altMask_ = 0;
     for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
-        const unsigned mods = xkb_->map->modmap[kc];
+        const unsigned mods = modifierOf(static_cast<unsigned>(kc));
         if (!mods || XkbKeyNumGroups(xkb_, kc) == 0)
             continue;
         const int bit = std::countr_zero(mods);
@@ -107,7 +107,7 @@ unsigned XKeymap::modifierMask(std::uint8_t mods) const
 
 bool XKeymap::isHeldModifier(unsigned kc) const
 {
-    return kc >= static_cast<unsigned>(xkb_->min_key_code) && kc <= xkb_->max_key_code && xkb_->map->modmap[kc] &&
+    return kc >= static_cast<unsigned>(xkb_->min_key_code) && kc <= xkb_->max_key_code && modifierOf(kc) &&
            XkbKeyNumGroups(xkb_, kc) != 0 && !isLockKeysym(static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, 0, 0)));
 }
 
@@ -118,7 +118,12 @@ Keysym XKeymap::keysymOf(unsigned kc) const
                : 0;
 }
 
-unsigned XKeymap::modifierOf(unsigned kc) const { return xkb_->map->modmap[kc]; }
+// A map with no modifier key at all (a typing tool's, handed on to XWayland) comes
+// without a modifier table.
+unsigned XKeymap::modifierOf(unsigned kc) const
+{
+    return xkb_->map && xkb_->map->modmap && kc <= xkb_->max_key_code ? xkb_->map->modmap[kc] : 0;
+}
 
 int XKeymap::effectiveGroup(int kc) const
 {
@@ -177,7 +182,7 @@ std::vector<unsigned> XKeymap::freeKeycodes() const
 {
     std::vector<unsigned> out;
     for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc)
-        if (XkbKeyNumGroups(xkb_, kc) == 0 && !xkb_->map->modmap[kc] &&
+        if (XkbKeyNumGroups(xkb_, kc) == 0 && !modifierOf(static_cast<unsigned>(kc)) &&
             std::none_of(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.kc == unsigned(kc); }))
             out.push_back(static_cast<unsigned>(kc));
     return out;
@@ -233,7 +238,8 @@ bool XKeymap::lend(const std::vector<Keysym>& needed, const Wait& wait)
     }
     for (const auto& [i, ks] : lent) {
         Spare& s = spares_[i];
-        s.syms = symbolsToLend(ks);
+        // A letter's two cases share a key where Shift can reach the second.
+        s.syms = modKey_[ShiftMapIndex] ? symbolsToLend(ks) : std::vector<Keysym>{ks};
         if (guard_)
             guard_->lending(s.kc, s.syms);
         std::vector<KeySym> syms(s.syms.begin(), s.syms.end());

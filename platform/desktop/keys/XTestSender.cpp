@@ -196,7 +196,8 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
             if (!found && p.keysym && keymap_->lend({p.keysym}, pause))
                 found = keymap_->find(p);
             if (!found) {
-                ok = fail("key " + std::to_string(i + 1) + " cannot be typed on this keyboard");
+                ok = fail("key " + std::to_string(i + 1) + " cannot be typed on this keyboard" +
+                          (keymap_->capacity() ? "" : ": its map has no key for it and no spare key code to lend"));
                 break;
             }
             hold(found->mods | keymap_->modifierMask(p.mods));
