@@ -514,7 +514,7 @@ TEST_P(SwayStop, ALongRunStopsAndLeavesNothingHeld)
     } else {
         click(bar.x + 4, bar.y + 4);
     }
-    const std::string said = GetParam().byKey ? "stopped by a key" : "stopped by a click";
+    const std::string said = GetParam().byKey ? "stopped by a key on the keyboard after" : "stopped by a click after";
     ASSERT_TRUE(waitUntil([&] { return readFile(dir + "/files/host.log").find(said) != std::string::npos; }, 3s))
         << "host log:\n"
         << readFile(dir + "/files/host.log");

@@ -77,7 +77,7 @@ const char* UserStop::check(const std::vector<unsigned>& own, bool* looked)
         lastDown_[i] = down;
     }
     if (userKey)
-        return "a key was pressed on the keyboard";
+        return "a key on the keyboard";
     return clicked_ ? "a click" : nullptr;
 }
 

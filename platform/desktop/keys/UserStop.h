@@ -26,7 +26,7 @@ public:
     // Whether check() would look at the display now.
     bool due() const;
 
-    // Why the user wants the typing stopped ("a click", "a key pressed on the keyboard"),
+    // Why the user wants the typing stopped ("a click", "a key on the keyboard"),
     // or null. Looks at the display only when due (a round trip each time, in which case
     // *looked is set); `own` are the key codes the sender holds.
     const char* check(const std::vector<unsigned>& own, bool* looked = nullptr);
