@@ -34,8 +34,10 @@ public:
     static constexpr host::LongInt spos = 6424;
 
     host::Form f;
-    host::SmallInt ny = 0, cy = 0, sy = 0;
-    host::SmallInt by = 0;
+    // Whole twips as the formula gives them on any screen: a 16-bit top would stop at
+    // 32767, which a screen over 2448 pixels high passes.
+    host::LongInt ny = 0, cy = 0, sy = 0;
+    host::LongInt by = 0;
 
 private:
     host::HostServices& host_;

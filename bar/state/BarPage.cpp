@@ -4,7 +4,6 @@
 #include "bar/state/BarPage.h"
 
 #include <cmath>
-#include <limits>
 
 #include "bar/layout/Names.h"
 #include "bar/recorder/Recorder.h"
@@ -33,11 +32,9 @@ constexpr const char* creditsText =
     "with thanks to everyone who tried the early bars.";
 
 // Rounds half upwards; screens too tall for a SmallInt position keep the largest one.
-host::SmallInt scaled(host::LongInt base, double ymult)
+host::LongInt scaled(host::LongInt base, double ymult)
 {
-    double y = std::floor(base * ymult + 0.5);
-    constexpr double top = std::numeric_limits<host::SmallInt>::max();
-    return static_cast<host::SmallInt>(y > top ? top : y);
+    return static_cast<host::LongInt>(std::floor(base * ymult + 0.5));
 }
 }  // namespace
 

@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, Cycle,
                                            CycleCase{"Forward600", 600, "", {688, 8030, 1238}},
                                            CycleCase{"Back600", 600, " shift", {8030, 688, 1238}},
                                            CycleCase{"CtrlShiftGoesBack", 600, " shift ctrl", {8030, 688, 1238}},
-                                           CycleCase{"CtrlKeepsThePlace", 600, " ctrl", {1238, 1238, 1238}}),
+                                           CycleCase{"CtrlKeepsThePlace", 600, " ctrl", {1238, 1238, 1238}},
+                                           // A 4K monitor in portrait: tops beyond 16 bits.
+                                           CycleCase{"Forward3840", 3840, "", {4400, 51392, 7920}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TypedCase {

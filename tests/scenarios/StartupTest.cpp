@@ -121,9 +121,10 @@ TEST_P(ScreenHeights, PositionsScaleWithTheScreenHeight)
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenHeights,
                          ::testing::Values(ScreenCase{480, 990, 550, 6424}, ScreenCase{600, 1238, 688, 8030},
                                            ScreenCase{768, 1584, 880, 10278}, ScreenCase{1024, 2112, 1173, 13705},
-                                           // Too tall for a 16-bit position: the bottom one saturates.
-                                           ScreenCase{2449, 5051, 2806, 32767},
-                                           ScreenCase{20000, 32767, 22917, 32767}),
+                                           // Beyond a 16-bit position: the formula all the same.
+                                           ScreenCase{2449, 5051, 2806, 32776},
+                                           ScreenCase{4000, 8250, 4583, 53533},
+                                           ScreenCase{20000, 41250, 22917, 267667}),
                          [](const auto& info) { return "H" + std::to_string(info.param.height); });
 // clang-format on
 
