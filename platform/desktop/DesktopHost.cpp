@@ -60,7 +60,7 @@ private:
 DesktopHost::DesktopHost(DesktopOptions options)
     : options_(std::move(options)),
       window_(HostWindow::Chrome::Later),
-      keys_([this](const QString& reason) { window_.setHostMessage(reason); }, [this](int ms) { sleep(ms); })
+      keys_([this](const QString& reason) { window_.setHostMessage(reason); })
 {
     connect(&window_, &HostWindow::openFormRequested, this, &DesktopHost::askOpenForm);
     connect(&window_, &HostWindow::runScriptRequested, this, &DesktopHost::askRunScript);

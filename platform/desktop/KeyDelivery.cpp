@@ -3,6 +3,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/common/KeyNotation.h"
@@ -10,7 +14,51 @@
 
 namespace desktop {
 
-KeyDelivery::KeyDelivery(Report report, KeySender::Wait wait) : report_(std::move(report)), wait_(std::move(wait))
+namespace {
+
+// While keys wait or go, the host's windows keep painting, but what the user does on them
+// is not run once the keys are done: a click or a key there stops the keys, and is
+// dropped. (Held back, it came long after, or ran the button just stopped once more.)
+class UserInputHeld : public QObject {
+public:
+    explicit UserInputHeld(std::function<void(const char* who)> stop) : stop_(std::move(stop))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~UserInputHeld() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: stop_("a click"); return true;
+        case QEvent::KeyPress: stop_("a key"); return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+        case QEvent::HoverMove:
+        case QEvent::ContextMenu:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: return true;
+        default: return false;
+        }
+    }
+
+private:
+    std::function<void(const char* who)> stop_;
+};
+
+}  // namespace
+
+KeyDelivery::KeyDelivery(Report report) : report_(std::move(report))
 {
     // The windows are followed from the start, to know which one the user was in.
     display_ = keys::XDisplay::forHost();
@@ -51,13 +99,20 @@ void KeyDelivery::programStarted(pid_t pid, const std::string& name)
 
 void KeyDelivery::programNotStarted() { started_.reset(); }
 
-void KeyDelivery::stop()
+void KeyDelivery::wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(0, ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void KeyDelivery::stop(const char* who)
 {
     // Either route may be typing: the one chosen for the focus at the send.
     if (x_)
-        x_->stop();
+        x_->stopBy(who);
     if (wayland_.sender)
-        wayland_.sender->stop();
+        wayland_.sender->stopBy(who);
 }
 
 void KeyDelivery::tell(const QString& reason)
@@ -102,13 +157,16 @@ bool KeyDelivery::waitForProgram()
     const auto deadline = started->at + std::chrono::milliseconds(settings_.programWaitMs);
     auto programFocused = [this] { return toplevels_ ? toplevels_->programFocused() : windows_->programFocused(); };
     bool focused = false;
-    while (!(focused = programFocused()) && std::chrono::steady_clock::now() < deadline)
-        wait_(20);
-    if (!focused)
+    while (!stoppedBy_ && !(focused = programFocused()) && std::chrono::steady_clock::now() < deadline)
+        wait(20);
+    if (stoppedBy_)
+        tell(QString("Keys are not sent: stopped by %1 on the host while waiting for %2's window")
+                 .arg(stoppedBy_, QString::fromStdString(started->name)));
+    else if (!focused)
         tell(QString("Keys are not sent: %1 showed no window within %2 s (ZENTHOST_KEY_WAIT)")
                  .arg(QString::fromStdString(started->name))
                  .arg(settings_.programWaitMs / 1000.0));
-    return focused;
+    return focused && !stoppedBy_;
 }
 
 void KeyDelivery::send(const std::string& keys)
@@ -128,10 +186,17 @@ void KeyDelivery::send(const std::string& keys)
         started_.reset();
         return;
     }
+    stoppedBy_ = nullptr;
+    UserInputHeld held([this](const char* who) {
+        if (!stoppedBy_)
+            stop(who);
+        stoppedBy_ = who;
+    });
     if (!waitForProgram())
         return;
     std::string why;
-    if (!sender().send(parsed.strokes, settings_.pauseMs, wait_, &why))
+    if (!sender().send(
+            parsed.strokes, settings_.pauseMs, [this](int ms) { wait(ms); }, &why))
         tell("Keys: " + QString::fromStdString(why));
 }
 

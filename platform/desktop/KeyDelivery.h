@@ -23,10 +23,9 @@ namespace desktop {
 
 class KeyDelivery {
 public:
-    // Says a reason of the key path to the user ("" takes it away); waits with the host
-    // running.
+    // Says a reason of the key path to the user ("" takes it away).
     using Report = std::function<void(const QString&)>;
-    KeyDelivery(Report report, KeySender::Wait wait);
+    explicit KeyDelivery(Report report);
     ~KeyDelivery();
 
     // Makes the X sender (its keymap, its guardian): after the bar has shown.
@@ -40,21 +39,23 @@ public:
 
     // Types `keys` (the bar's key notation) where they are meant to go.
     void send(const std::string& keys);
-    // Stops whatever is being typed; what is held or lent is given back.
-    void stop();
+    // Stops whatever is being typed; what is held or lent is given back. `who` stopped
+    // it, for what is said: "the host", "a click".
+    void stop(const char* who = "the host");
 
 private:
     KeySender& sender();
     bool waitForProgram();
     void sayRouteOnce();
     void tell(const QString& reason);
+    void wait(int ms);
 
     struct StartedProgram {
         std::string name;
         std::chrono::steady_clock::time_point at;
     };
     Report report_;
-    KeySender::Wait wait_;
+    const char* stoppedBy_ = nullptr;  // the user, while the keys waited or went: "a click"
     KeySettings settings_ = KeySettings::fromEnvironment();
     std::shared_ptr<keys::XDisplay> display_;
     std::unique_ptr<keys::WindowTracker> windows_;

@@ -1000,6 +1000,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramStartedLate,
                                            LateProgram{"NeverShowingAWindow", "exec sleep 30", "1500", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// While keys wait for a started program's window, the bar answers: a click on another
+// button stops the wait at once and is not run when the wait is over (it used to be, long
+// after); the next click on that button runs it.
+TEST_F(BarOnX, AClickDuringTheWaitForAProgramStopsTheWaitAndIsNotRunLater)
+{
+    extraEnv = {"ZENTHOST_KEY_WAIT=4000"};
+    startBar({{2, "S|sleep 30]never"}, {3, "M|xyz"}});
+    const std::string out = startClient("client", true);
+    click(2);
+    std::this_thread::sleep_for(500ms);
+    click(3);
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(dir + "/host.log").find("stopped by a click") != std::string::npos; }, 2s))
+        << readFile(dir + "/host.log");
+    std::this_thread::sleep_for(4500ms);
+    EXPECT_EQ(typed(readFile(out)), "") << "the click was run after the wait";
+    click(3);
+    EXPECT_EQ(received(out, "xyz"), "xyz") << readFile(dir + "/host.log");
+}
+
 // A program that hands over to a running instance: the keys go to the window that took
 // the focus since the start, not to the one the user was in.
 TEST_F(BarOnX, KeysGoToTheRunningInstanceTheStartedProgramHandedOverTo)

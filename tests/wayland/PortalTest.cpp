@@ -223,7 +223,7 @@ TEST_F(Portal, AStopMidTextLetsGoOfEverything)
     ASSERT_TRUE(send(*portal, "a", &why)) << why;
     // The stop comes while Shift is held for the capitals.
     EXPECT_FALSE(send(*portal, std::string(300, 'A').c_str(), &why, 2));
-    EXPECT_NE(why.find("stopped after"), std::string::npos) << why;
+    EXPECT_NE(why.find("stopped by the host after"), std::string::npos) << why;
     EXPECT_LT(typed().size(), 301u);
     EXPECT_EQ(down(), "");
 }

@@ -30,8 +30,10 @@ public:
                       std::string* why) = 0;
 
     // Stops a send in progress at its next key and releases everything held or lent.
-    // Safe to call from the event loop while send() waits (inside `wait`).
-    virtual void stop() = 0;
+    // Safe to call from the event loop while send() waits (inside `wait`). `who` stopped
+    // it, for the reason send() gives: "the host", "a click", ...
+    void stop() { stopBy("the host"); }
+    virtual void stopBy(const char* who) = 0;
 };
 
 }  // namespace desktop

@@ -183,7 +183,7 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
             break;
         }
         for (; i < end; ++i) {
-            const char* user = stopped_ ? "the host" : userInterrupted();
+            const char* user = stopped_ ? stoppedBy_ : userInterrupted();
             if (user) {
                 stopped_ = true;
                 ok = fail("the typing was stopped by " + std::string(user) + " after " + std::to_string(i) + " of " +
@@ -225,12 +225,13 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
     return ok;
 }
 
-void XTestSender::stop()
+void XTestSender::stopBy(const char* who)
 {
     if (!x_->connected())
         return;
     if (sending_) {
         stopped_ = true;
+        stoppedBy_ = who;
         // Inside a wait the typing is between keys: what it holds can go at once.
         if (waiting_) {
             hold(0);

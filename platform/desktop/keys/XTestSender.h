@@ -32,7 +32,7 @@ public:
     // cannot type the strokes (no spare key code, no Alt key).
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
               std::string* why) override;
-    void stop() override;
+    void stopBy(const char* who) override;
 
 private:
     void hold(unsigned want);
@@ -49,6 +49,7 @@ private:
     QTimer giveBackTimer_;
     unsigned held_ = 0;
     bool sending_ = false, waiting_ = false, stopped_ = false, saidUnguarded_ = false;
+    const char* stoppedBy_ = "the host";
 };
 
 }  // namespace desktop::keys

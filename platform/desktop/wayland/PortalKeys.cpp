@@ -147,7 +147,7 @@ bool PortalKeys::request(const QString& method, QList<QVariant> args, const Wait
     bus_.disconnect(QString(), requestPath, requestInterface, "Response", this, SLOT(answered(uint, QVariantMap)));
     if (ok && !response_) {
         bus_.call(QDBusMessage::createMethodCall(service, requestPath, requestInterface, "Close"), QDBus::NoBlock);
-        why = stopped_ ? "the question was withdrawn (stopped)"
+        why = stopped_ ? "the question was withdrawn (stopped by " + std::string(stoppedBy_) + ")"
                        : "nobody answered the desktop's question within " +
                              QString::number(timings_.answerMs / 1000.0).toStdString() +
                              " s (ZENTHOST_PORTAL_WAIT); it was withdrawn, and the next keys ask again";
@@ -309,7 +309,8 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
         return failed(reason + " (after " + std::to_string(sent) + " of " + std::to_string(planned.size()) + " keys)");
     }
     if (stopped_)
-        return failed("stopped after " + std::to_string(sent) + " of " + std::to_string(planned.size()) + " keys");
+        return failed("the typing was stopped by " + std::string(stoppedBy_) + " after " + std::to_string(sent) +
+                      " of " + std::to_string(planned.size()) + " keys");
     if (!leftOut.empty())
         return failed(named(leftOut) + (leftOut.size() == 1 ? " is" : " are") +
                       " not on the keyboard layout, so the desktop cannot type " +
@@ -317,9 +318,10 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
     return true;
 }
 
-void PortalKeys::stop()
+void PortalKeys::stopBy(const char* who)
 {
     stopped_ = true;
+    stoppedBy_ = who;
     // A send in progress lets go at its next key; otherwise nothing may be left down.
     if (!sending_ && !session_.isEmpty())
         releaseAll();

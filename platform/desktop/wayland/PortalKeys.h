@@ -43,7 +43,7 @@ public:
     // pressed around it. Characters the layout lacks are left out and named in `why`.
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
               std::string* why) override;
-    void stop() override;
+    void stopBy(const char* who) override;
 
 private slots:
     void answered(uint response, const QVariantMap& results);
@@ -69,6 +69,7 @@ private:
     std::vector<std::uint32_t> down_;  // pressed and not yet released, in press order
     bool sending_ = false;
     bool stopped_ = false;
+    const char* stoppedBy_ = "the host";
 };
 
 }  // namespace desktop

@@ -53,6 +53,7 @@ struct WaylandKeys::Impl {
     std::uint32_t keyDown = 0;  // a key between its press and release
     bool hasKeymap = false;
     bool stopped = false;
+    const char* stoppedBy = "the host";
     // Clicks on X windows, and keys while one has the focus, as XWayland sees them.
     std::unique_ptr<keys::UserStop> userStop;
     const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
@@ -292,7 +293,7 @@ bool WaylandKeys::send(const std::vector<platform::KeyStroke>& strokes, int paus
             }
             if (wait && (pauseMs > 0 || sent % strokesPerYield == 0))
                 wait(pauseMs);
-            const char* user = d.stopped                         ? "the host"
+            const char* user = d.stopped                         ? d.stoppedBy
                                : d.userStop && d.userStop->due() ? d.userStop->check(d.heldKeys())
                                                                  : nullptr;
             if (user) {
@@ -308,9 +309,10 @@ bool WaylandKeys::send(const std::vector<platform::KeyStroke>& strokes, int paus
     return d.roundTrip() || failed(d.why);
 }
 
-void WaylandKeys::stop()
+void WaylandKeys::stopBy(const char* who)
 {
     d_->stopped = true;
+    d_->stoppedBy = who;
     d_->releaseAll();
 }
 

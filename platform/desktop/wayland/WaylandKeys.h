@@ -27,7 +27,7 @@ public:
     // modifiers it holds are released after it, and every key at the end.
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
               std::string* why) override;
-    void stop() override;
+    void stopBy(const char* who) override;
 
 private:
     struct Impl;
