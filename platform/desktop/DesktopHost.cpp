@@ -358,9 +358,9 @@ bool DesktopHost::execute(const String& commandLine)
 {
     std::string why;
     auto argv = platform::linux_host::splitCommandLine(commandLine, &why);
-    keys_.programStarting();
+    const std::vector<std::string> environment = keys_.programStarting();
     pid_t pid = 0;
-    const bool started = argv && !argv->empty() && platform::linux_host::startProgram(*argv, &why, &pid);
+    const bool started = argv && !argv->empty() && platform::linux_host::startProgram(*argv, &why, &pid, environment);
     if (!started) {
         // The bar does not look at why; the person at the desktop is told in the host's
         // own message place.

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -82,18 +84,21 @@ void KeyDelivery::start()
         x_ = std::make_unique<keys::XTestSender>(display_);
 }
 
-void KeyDelivery::programStarting()
+std::vector<std::string> KeyDelivery::programStarting()
 {
     report_("");
     started_.reset();
     windows_->programStarting();
     if (toplevels_)
         toplevels_->programStarting();
+    static unsigned starts = 0;
+    startupId_ = "zentrova-" + std::to_string(::getpid()) + "-" + std::to_string(++starts);
+    return {"DESKTOP_STARTUP_ID=" + startupId_};
 }
 
 void KeyDelivery::programStarted(pid_t pid, const std::string& name)
 {
-    windows_->programStarted(pid);
+    windows_->programStarted(pid, startupId_);
     started_ = StartedProgram{name, std::chrono::steady_clock::now()};
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/keys/KeySender.h"
 #include "platform/desktop/keys/KeySettings.h"
@@ -32,8 +33,10 @@ public:
     void start();
 
     // A program is being started, has started, or could not be: keys that follow wait for
-    // its window.
-    void programStarting();
+    // its window. What to hand the program in its environment: the startup id
+    // ($DESKTOP_STARTUP_ID) that its window, or the running instance it hands over to,
+    // carries.
+    std::vector<std::string> programStarting();
     void programStarted(pid_t pid, const std::string& name);
     void programNotStarted();
 
@@ -66,6 +69,7 @@ private:
     // On Wayland, keys go the session's Wayland way; X Test stays for X programs.
     WaylandRoute wayland_;
     std::optional<StartedProgram> started_;
+    std::string startupId_;
     bool saidRoute_ = false;
 };
 

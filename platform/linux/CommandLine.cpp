@@ -151,7 +151,7 @@ std::optional<std::string> findProgram(const std::string& name, std::string* why
     return std::nullopt;
 }
 
-[[noreturn]] void runGrandchild(const char* file, char* const* args, int pipeOut)
+[[noreturn]] void runGrandchild(const char* file, char* const* args, char* const* envp, int pipeOut)
 {
     sigset_t none;
     ::sigemptyset(&none);
@@ -173,7 +173,7 @@ std::optional<std::string> findProgram(const std::string& name, std::string* why
     // Keep the host's own descriptors (its display connection, files) from the program.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 #endif
-    ::execve(file, args, environ);
+    ::execve(file, args, envp);
     report(pipeOut, Report::ExecFailed, errno);
     ::_exit(127);
 }
@@ -187,7 +187,8 @@ std::optional<std::string> findProgram(const std::string& name, std::string* why
 // the program, or the errno of the step that failed. The parent reads until end of
 // file, which comes when the exec succeeds (CLOEXEC closes the last write end) or
 // when both children have exited.
-bool startProgram(const std::vector<std::string>& argv, std::string* why, pid_t* pid)
+bool startProgram(const std::vector<std::string>& argv, std::string* why, pid_t* pid,
+                  const std::vector<std::string>& environment)
 {
     if (argv.empty() || argv[0].empty()) {
         setWhy(why, "no program is named");
@@ -203,6 +204,19 @@ bool startProgram(const std::vector<std::string>& argv, std::string* why, pid_t*
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& mine) {
+            return mine.size() > name.size() && mine.compare(0, name.size(), name) == 0 && mine[name.size()] == '=';
+        });
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const std::string& mine : environment)
+        envp.push_back(const_cast<char*>(mine.c_str()));
+    envp.push_back(nullptr);
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) < 0) {
@@ -229,7 +243,7 @@ bool startProgram(const std::vector<std::string>& argv, std::string* why, pid_t*
             ::_exit(127);
         }
         if (grandchild == 0)
-            runGrandchild(file->c_str(), args.data(), fds[1]);
+            runGrandchild(file->c_str(), args.data(), envp.data(), fds[1]);
         report(fds[1], Report::Started, grandchild);
         ::_exit(0);
     }

@@ -24,6 +24,8 @@ std::optional<std::vector<std::string>> splitCommandLine(const std::string& line
 // True only once the program image has really been executed; `pid` then holds its
 // process id. False, with the reason in `why`, for an empty argv, a missing
 // program, a directory or a file without execute permission.
-bool startProgram(const std::vector<std::string>& argv, std::string* why = nullptr, pid_t* pid = nullptr);
+// `environment`: "NAME=value" entries the program gets on top of the host's own.
+bool startProgram(const std::vector<std::string>& argv, std::string* why = nullptr, pid_t* pid = nullptr,
+                  const std::vector<std::string>& environment = {});
 
 }  // namespace platform::linux_host

@@ -3,13 +3,16 @@
 // it receives to FILE, one line a key press:
 //   press KEYSYM MODS TEXT   MODS from "SCA" (Shift, Ctrl, Alt) or "-"; TEXT in hex or "-"
 // and "mapped" once shown, "focus" whenever it gets the focus, "blur" whenever it loses it.
-// --take-focus: it takes the focus itself once mapped; --no-pid: no _NET_WM_PID.
+// --take-focus: it takes the focus itself once mapped; --no-pid: no _NET_WM_PID. Like
+// the toolkits, it puts the startup id it was started with ($DESKTOP_STARTUP_ID) on its
+// window (_NET_STARTUP_ID).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -66,6 +69,9 @@ int main(int argc, char** argv)
         XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&pid), 1);
     }
+    if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id)
+        XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_STARTUP_ID", False), XInternAtom(dpy, "UTF8_STRING", False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(id), static_cast<int>(std::strlen(id)));
     XSelectInput(dpy, w, KeyPressMask | FocusChangeMask | StructureNotifyMask);
     XMapWindow(dpy, w);
     for (;;) {

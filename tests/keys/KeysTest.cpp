@@ -987,18 +987,47 @@ TEST_P(ProgramStartedLate, GetsItsKeysOrNothingIsTyped)
             return readFile(dir + "/host.log").find("showed no window") != std::string::npos;
         })) << readFile(dir + "/host.log");
         std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(typed(readFile(out)), "") << "keys went to a window that is not the program's";
     }
     EXPECT_EQ(typed(readFile(before)), "") << "keys went to the program the user was in";
     EXPECT_TRUE(keysDown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProgramStartedLate,
-                         ::testing::Values(LateProgram{"AfterThreeSeconds", "sleep 3\nexec @CLIENT@ --out @OUT@",
-                                                       "10000", true},
-                                           LateProgram{"ThroughALauncherThatExits",
-                                                       "sleep 1\n@CLIENT@ --no-pid --out @OUT@ &", "10000", true},
-                                           LateProgram{"NeverShowingAWindow", "exec sleep 30", "1500", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramStartedLate,
+    ::testing::Values(LateProgram{"AfterThreeSeconds", "sleep 3\nexec @CLIENT@ --out @OUT@", "10000", true},
+                      LateProgram{"ThroughALauncherThatExits", "sleep 1\n@CLIENT@ --out @OUT@ &", "10000", true},
+                      // Found by the startup id the launcher handed on.
+                      LateProgram{"ThroughALauncherWithoutAPid", "sleep 1\nsetsid @CLIENT@ --no-pid --out @OUT@ &",
+                                  "10000", true},
+                      LateProgram{"NeverShowingAWindow", "exec sleep 30", "1500", false},
+                      // Nothing says it is the program's: not its session, no startup id.
+                      LateProgram{"AnUnrelatedWindowThatOpens",
+                                  "sleep 1\nenv -u DESKTOP_STARTUP_ID setsid @CLIENT@ --no-pid "
+                                  "--out @OUT@ &\nexec sleep 30",
+                                  "3000", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user switches to another of their windows while the keys wait for a program: that
+// window is not the program's and gets nothing.
+TEST_F(BarOnX, AWindowTheUserSwitchesToDuringTheWaitGetsNoKeys)
+{
+    const std::string other = startClient("other", false);
+    std::this_thread::sleep_for(200ms);
+    extraEnv = {"ZENTHOST_KEY_WAIT=2500"};
+    startBar({{2, "S|sleep 30]never~"}});
+    const std::string before = startClient("before", true);
+    Window otherWindow = 0;
+    ASSERT_TRUE(waitUntil([&] { return (otherWindow = windowOf(children.front())) != 0; }));
+    click(2);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(runToEnd({"xdotool", "windowfocus", std::to_string(otherWindow)}, dir + "/xdotool.log"), 0);
+    EXPECT_TRUE(waitUntil([&] { return readFile(dir + "/host.log").find("showed no window") != std::string::npos; }))
+        << readFile(dir + "/host.log");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(typed(readFile(other)), "");
+    EXPECT_EQ(typed(readFile(before)), "");
+}
 
 // While keys wait for a started program's window, the bar answers: a click on another
 // button stops the wait at once and is not run when the wait is over (it used to be, long
@@ -1020,8 +1049,8 @@ TEST_F(BarOnX, AClickDuringTheWaitForAProgramStopsTheWaitAndIsNotRunLater)
     EXPECT_EQ(received(out, "xyz"), "xyz") << readFile(dir + "/host.log");
 }
 
-// A program that hands over to a running instance: the keys go to the window that took
-// the focus since the start, not to the one the user was in.
+// A program that hands over to a running instance: the keys go to the window that the
+// instance shows with the program's startup id, not to the one the user was in.
 TEST_F(BarOnX, KeysGoToTheRunningInstanceTheStartedProgramHandedOverTo)
 {
     const std::string other = startClient("other", false);
@@ -1031,7 +1060,9 @@ TEST_F(BarOnX, KeysGoToTheRunningInstanceTheStartedProgramHandedOverTo)
     const std::string script = dir + "/hand-over.sh";
     Window otherWindow = 0;
     ASSERT_TRUE(waitUntil([&] { return (otherWindow = windowOf(children.front())) != 0; }));
-    std::ofstream(script) << "#!/bin/sh\nsleep 0.5\nexec xdotool windowfocus " << otherWindow << "\n";
+    std::ofstream(script) << "#!/bin/sh\nsleep 0.5\nxprop -id " << otherWindow
+                          << " -f _NET_STARTUP_ID 8u -set _NET_STARTUP_ID \"$DESKTOP_STARTUP_ID\"\n"
+                          << "exec xdotool windowfocus " << otherWindow << "\n";
     ::chmod(script.c_str(), 0755);
     startBar({{2, "S|" + script + "]Handed~"}});
     click(2);

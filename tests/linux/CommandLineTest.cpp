@@ -128,6 +128,22 @@ TEST_F(StartProgramTest, StartsDetachedAndReportsThePid)
     EXPECT_EQ(errno, ECHILD);
 }
 
+// What the host hands a program (its startup id) comes on top of the host's own
+// environment, replacing a variable of the same name.
+TEST_F(StartProgramTest, GivesTheProgramItsOwnVariablesOnTopOfTheHosts)
+{
+    const std::string out = path("env");
+    ::setenv("ZENT_KEPT", "kept", 1);
+    ::setenv("ZENT_REPLACED", "old", 1);
+    const std::string script =
+        "echo \"$ZENT_KEPT $ZENT_REPLACED $ZENT_NEW\" > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'";
+    std::string why;
+    ASSERT_TRUE(startProgram({"/bin/sh", "-c", script}, &why, nullptr, {"ZENT_REPLACED=new", "ZENT_NEW=added"})) << why;
+    EXPECT_EQ(awaitFile(out), "kept new added\n");
+    ::unsetenv("ZENT_KEPT");
+    ::unsetenv("ZENT_REPLACED");
+}
+
 TEST_F(StartProgramTest, SearchesPathSkippingFilesThatMayNotBeExecuted)
 {
     const std::string out = path("found");

@@ -32,6 +32,7 @@ WindowTracker::WindowTracker(std::shared_ptr<XDisplay> x, bool xwayland)
     root_ = DefaultRootWindow(dpy_);
     netWmPid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
     netActiveWindow_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+    netStartupId_ = XInternAtom(dpy_, "_NET_STARTUP_ID", False);
     wmState_ = XInternAtom(dpy_, "WM_STATE", False);
     wmSelection_ = XInternAtom(dpy_, ("WM_S" + std::to_string(DefaultScreen(dpy_))).c_str(), False);
     x_->listen([this](const XEvent& e) {
@@ -185,11 +186,6 @@ void WindowTracker::noteFocus()
     if (isOwn(f) || nativeProgramActive(f))
         return;
     lastForeign_ = f;
-    if (programPid_ && !handedTo_) {
-        const Window top = topOf(f);
-        if (top && top != userWindow_)
-            handedTo_ = top;
-    }
 }
 
 bool WindowTracker::hasFocus(Window target)
@@ -265,24 +261,52 @@ void WindowTracker::giveBackFocus()
 
 void WindowTracker::programStarting()
 {
-    programPid_ = 0;
+    programPid_ = programSession_ = 0;
+    startupId_.clear();
     programWindow_ = 0;
-    handedTo_ = 0;
-    appeared_.clear();
-    before_.clear();
     userWindow_ = 0;
     if (!dpy_)
         return;
-    before_ = topLevels();
     x_->drain();
     if (lastForeign_)
         userWindow_ = topOf(lastForeign_);
 }
 
-void WindowTracker::programStarted(pid_t pid)
+void WindowTracker::programStarted(pid_t pid, const std::string& startupId)
 {
     programPid_ = pid;
-    handedSeen_ = Clock::now();
+    // The program's session: its own, made for it at the start, which its children
+    // (a launcher's program) keep after the launcher has gone.
+    programSession_ = ::getsid(pid);
+    startupId_ = startupId;
+}
+
+std::string WindowTracker::textProperty(Window w, unsigned long property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(dpy_, w, property, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (format == 8)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return text;
+}
+
+// A window of the started program: by its process, or by the startup id handed to it.
+bool WindowTracker::ofTheProgram(Window w)
+{
+    if (isOwn(w))
+        return false;
+    if (const pid_t pid = pidOf(w);
+        pid > 0 && (pid == programPid_ || (programSession_ > 0 && ::getsid(pid) == programSession_)))
+        return true;
+    return !startupId_.empty() && textProperty(w, netStartupId_) == startupId_;
 }
 
 bool WindowTracker::programFocused()
@@ -290,19 +314,10 @@ bool WindowTracker::programFocused()
     if (!dpy_ || !programPid_)
         return false;
     noteFocus();
-    const std::vector<Window> shown = topLevels();
-    Window byPid = 0;
-    for (Window w : shown) {
-        if (pidOf(w) == programPid_)
-            byPid = w;
-        else if (std::find(before_.begin(), before_.end(), w) == before_.end() &&
-                 std::find(appeared_.begin(), appeared_.end(), w) == appeared_.end() && !isOwn(w))
-            appeared_.push_back(w);
-    }
-    Window target = byPid;
-    for (auto it = appeared_.rbegin(); !target && it != appeared_.rend(); ++it)
-        if (std::find(shown.begin(), shown.end(), *it) != shown.end())
-            target = *it;
+    Window target = 0;
+    for (Window w : topLevels())
+        if (w != userWindow_ && ofTheProgram(w))
+            target = w;  // the last, the topmost
     bool focused = false;
     if (target) {
         if (target != programWindow_) {
@@ -314,13 +329,6 @@ bool WindowTracker::programFocused()
             lastForeign_ = focus();
         else if (!wmRunning() || Clock::now() - programSeen_ > windowManagerGrace)
             XSetInputFocus(dpy_, target, RevertToParent, CurrentTime);
-        x_->synced();
-    } else if (handedTo_) {
-        // No window of its own: one that was there and took the focus since the start.
-        focused = hasFocus(handedTo_);
-        if (!focused && viewable(handedTo_) && (!wmRunning() || Clock::now() - handedSeen_ > windowManagerGrace))
-            XSetInputFocus(dpy_, clientOf(handedTo_, 2) ? clientOf(handedTo_, 2) : handedTo_, RevertToParent,
-                           CurrentTime);
         x_->synced();
     }
     x_->drain();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/keys/XDisplay.h"
@@ -31,16 +32,19 @@ public:
     enum class Focus { Nobody, Host, OtherProgram };
     Focus focused();
 
-    // Before a program starts: notes the windows already there and the one with the focus.
+    // Before a program starts: notes the window with the focus.
     void programStarting();
-    // After it started, with its process id.
-    void programStarted(pid_t pid);
+    // After it started, with its process id and the startup id it was handed
+    // ($DESKTOP_STARTUP_ID).
+    void programStarted(pid_t pid, const std::string& startupId);
     // One step of waiting for the started program: true once a window of it has the
-    // focus. Its window is a top-level window with its _NET_WM_PID, else the newest one
-    // shown since the start (a launcher's program), else one that was there before and
-    // took the focus since (a running instance the program handed over to); never the
-    // one the user was in. The focus is given to a new window when there is no window
-    // manager, or when the window manager has not given it within a moment.
+    // focus. Its window is a top-level window whose _NET_WM_PID is the program or a
+    // process of its session (a launcher's child), or one that carries its startup id
+    // (_NET_STARTUP_ID: a new window of a program that does not say its pid, or the
+    // running instance the program handed over to); never the one the user was in, one
+    // the user switched to, or any other. The focus is given to the program's window
+    // when there is no window manager, or when the window manager has not given it
+    // within a moment.
     bool programFocused();
 
 private:
@@ -57,6 +61,8 @@ private:
     Window underPointer();
     bool wmRunning();
     bool nativeProgramActive(Window focus);
+    bool ofTheProgram(Window w);
+    std::string textProperty(Window w, unsigned long property);
     std::vector<Window> topLevels();
     Window clientOf(Window w, int depth);
 
@@ -64,16 +70,14 @@ private:
     Display* dpy_ = nullptr;
     Window root_ = 0;
     bool xwayland_ = false;
-    unsigned long netWmPid_ = 0, wmState_ = 0, wmSelection_ = 0, netActiveWindow_ = 0;
+    unsigned long netWmPid_ = 0, wmState_ = 0, wmSelection_ = 0, netActiveWindow_ = 0, netStartupId_ = 0;
     Window lastForeign_ = 0;  // the other program's window that had the focus last
 
-    pid_t programPid_ = 0;
+    pid_t programPid_ = 0, programSession_ = 0;
+    std::string startupId_;
     Window userWindow_ = 0;  // the top-level window the user was in at the start
-    std::vector<Window> before_, appeared_;
     Window programWindow_ = 0;
     std::chrono::steady_clock::time_point programSeen_;
-    Window handedTo_ = 0;  // a window there before the start that took the focus since
-    std::chrono::steady_clock::time_point handedSeen_;
 };
 
 }  // namespace desktop::keys
