@@ -8,7 +8,7 @@
 
 namespace desktop {
 
-WaylandRoute chooseWaylandKeys(std::shared_ptr<keys::XDisplay> display)
+WaylandRoute chooseWaylandKeys(const std::shared_ptr<keys::XDisplay>& display)
 {
     WaylandRoute route;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -19,7 +19,7 @@ WaylandRoute chooseWaylandKeys(std::shared_ptr<keys::XDisplay> display)
         route.sender = std::move(virtualKeyboard);
         return route;
     }
-    auto portal = std::make_unique<PortalKeys>(layoutOf(std::move(display)));
+    auto portal = std::make_unique<PortalKeys>(layoutOf(display));
     if (portal->connected()) {
         route.sender = std::move(portal);
         return route;

@@ -20,7 +20,7 @@ struct WaylandRoute {
 
 // The Wayland way to type, when the session is a Wayland one ($WAYLAND_DISPLAY); the
 // portal reads the user's layout from XWayland's `display`.
-WaylandRoute chooseWaylandKeys(std::shared_ptr<keys::XDisplay> display);
+WaylandRoute chooseWaylandKeys(const std::shared_ptr<keys::XDisplay>& display);
 
 // One line for `--help` and the status line: the way keys are typed here, or why none.
 std::string describeKeyRoute(const KeySender* chosen, const std::string& whyNoWayland, const KeySender& x11);

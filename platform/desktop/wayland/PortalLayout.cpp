@@ -9,7 +9,7 @@
 
 namespace desktop {
 
-PortalLayout layoutOf(std::shared_ptr<keys::XDisplay> display)
+PortalLayout layoutOf(const std::shared_ptr<keys::XDisplay>& display)
 {
     if (!display || !display->connected())
         return {};
@@ -41,6 +41,7 @@ PortalLayout layoutOf(std::shared_ptr<keys::XDisplay> display)
 std::vector<std::optional<PortalKey>> withoutLayout(const std::vector<keys::PlannedKey>& planned)
 {
     std::vector<std::optional<PortalKey>> out;
+    out.reserve(planned.size());
     for (const keys::PlannedKey& key : planned)
         out.push_back(withoutLayout(key));
     return out;

@@ -30,7 +30,7 @@ using PortalLayout = std::function<std::vector<std::optional<PortalKey>>(const s
 
 // The compositor's layout as XWayland holds it (its XKB map is the seat's keymap);
 // null when there is no X display to read it from.
-PortalLayout layoutOf(std::shared_ptr<keys::XDisplay> display);
+PortalLayout layoutOf(const std::shared_ptr<keys::XDisplay>& display);
 
 // Without a layout: the stroke's own modifiers, and Shift for a capital letter.
 std::optional<PortalKey> withoutLayout(const keys::PlannedKey& key);
