@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,6 +38,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 
 #include "platform/desktop/keys/GuardRecord.h"
 #include "platform/desktop/keys/KeyGuard.h"
@@ -321,7 +324,7 @@ protected:
         std::ofstream(dir + "/priv/Zentrova.ini")
             << (recorder.empty() ? settingsFile(records) : settingsFile(records, recorder));
         ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
-        host = spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/host.log");
+        host = spawn({hostProgram, "--priv", dir + "/priv"}, dir + "/host.log");
         bar = waitForWindow("Zentrova");
         ASSERT_TRUE(bar) << "the bar did not open:\n" << readFile(dir + "/host.log");
         // The host window comes up once the bar has shown, and a window manager activates
@@ -691,6 +694,7 @@ protected:
 
     std::string dir, display;
     std::vector<std::string> extraEnv;  // for the programs started, such as ZENTHOST_KEY_PAUSE=2
+    std::string hostProgram = ZENTHOST;
     Display* dpy = nullptr;
     pid_t xvfb = 0;
     Window bar = 0;
@@ -954,6 +958,173 @@ INSTANTIATE_TEST_SUITE_P(
         CutShort{"AClick", false, {{"mousemove", "--window", "", "4", "4"}, {"mousedown", "1"}}, {"mouseup", "1"}, ""},
         CutShort{"TheHostKilled", true, {}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The guardian killed while the host types a long string, Shift down and key codes lent.
+// The host notices at its next key and starts a new guardian, which takes over what is
+// held and lent then; a host that cannot start one stops, lets go of everything and says
+// why. A host killed before it could notice leaves its record to the next host, even
+// while the dead guardian is not yet reaped. Either way the next keys come out exact.
+enum AfterTheGuardian {
+    HostTypesOn,          // to the end of the string
+    HostKilledLater,      // once its new guardian watches
+    HostKilledUnnoticed,  // while still stopped, its guardian left unreaped; a new host starts
+    NoGuardianToStart,    // the program was removed since the host started
+};
+
+struct GuardianKilled {
+    const char* name;
+    AfterTheGuardian then;
+};
+
+void PrintTo(const GuardianKilled& c, std::ostream* os) { *os << c.name; }
+
+class AKilledGuardian : public BarOnX, public ::testing::WithParamInterface<GuardianKilled> {
+protected:
+    void TearDown() override
+    {
+        BarOnX::TearDown();
+        if (subreaper) {
+            ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+        }
+    }
+
+    // The guardian's pid and state, as the host's record has them.
+    static std::pair<pid_t, int> guardian(const std::string& record)
+    {
+        using desktop::keys::GuardRecord;
+        const int fd = ::open(record.c_str(), O_RDONLY);
+        if (fd < 0)
+            return {0, -1};
+        void* p = ::mmap(nullptr, sizeof(GuardRecord), PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (p == MAP_FAILED)
+            return {0, -1};
+        const auto* r = static_cast<const GuardRecord*>(p);
+        const std::pair<pid_t, int> found{r->guardPid.load(), r->guardState.load()};
+        ::munmap(p, sizeof(GuardRecord));
+        return found;
+    }
+
+    // The state letter of /proc/PID/stat (R, S, Z, ...), and the parent's pid.
+    static std::pair<char, pid_t> process(pid_t pid)
+    {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            return {0, 0};
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        return {state, parent};
+    }
+
+    bool subreaper = false;
+};
+
+TEST_P(AKilledGuardian, LeavesNoKeyHeldNoKeyCodeLentAndTheNextKeysExact)
+{
+    using desktop::keys::GuardRecord;
+    const GuardianKilled& c = GetParam();
+    if (c.then == NoGuardianToStart) {
+        // A host of its own, whose guardian beside it can be taken away; its plug-ins are the build's.
+        const fs::path bin = fs::path(ZENTHOST).parent_path();
+        fs::create_directories(dir + "/bin");
+        for (const fs::path& from : {fs::path(ZENTHOST), bin / "zentkeyguard"})
+            fs::copy_file(from, dir + "/bin/" + from.filename().string());
+        fs::create_directory_symlink(bin.parent_path() / "lib", dir + "/lib");
+        hostProgram = dir + "/bin/zenthost";
+    }
+    if (c.then == HostKilledUnnoticed) {
+        // The dead guardian, orphaned with its host, comes to this process, which leaves it unreaped.
+        subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+        ASSERT_TRUE(subreaper) << std::strerror(errno);
+    }
+    extraEnv = {"ZENTHOST_KEY_PAUSE=2"};
+    const auto [keys, expected] = mixedKeys(1500);
+    startBar({{1, "M|abc1"}, {5, "M|" + keys}});
+    const std::string out = startClient("client", true);
+    const auto layout = keyboardMapping();
+    click(5);
+    ASSERT_TRUE(waitUntil([&] { return typed(readFile(out)).size() > 100; })) << readFile(dir + "/host.log");
+    // The host stopped between keys with Shift down and a key code lent.
+    ASSERT_TRUE(waitUntil([&] {
+        ::kill(host, SIGSTOP);
+        std::this_thread::sleep_for(20ms);  // what it sent has reached the server
+        if (!modifiersDown().empty() && keyboardMapping() != layout)
+            return true;
+        ::kill(host, SIGCONT);
+        return false;
+    })) << "the typing was never caught with Shift down and a key code lent";
+    const std::vector<std::string> records = keyRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const std::string record = dir + "/run/zentrova-keys/" + records.front();
+    const pid_t killed = guardian(record).first;
+    ASSERT_GT(killed, 0);
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return process(killed).first == 'Z'; })) << "the guardian did not die";
+    if (c.then == NoGuardianToStart)
+        fs::remove(dir + "/bin/zentkeyguard");
+
+    auto killHost = [&] {
+        ::kill(host, SIGKILL);
+        ::waitpid(host, nullptr, 0);
+        children.erase(std::find(children.begin(), children.end(), host));
+        host = 0;
+    };
+    switch (c.then) {
+    case HostTypesOn:
+        ::kill(host, SIGCONT);
+        EXPECT_EQ(received(out, expected), expected) << readFile(dir + "/host.log");
+        break;
+    case HostKilledLater:
+        ::kill(host, SIGCONT);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto [pid, state] = guardian(record);
+            return pid != killed && state == GuardRecord::guardReady;
+        })) << "the host did not start a new guardian:\n"
+            << readFile(dir + "/host.log");
+        killHost();
+        break;
+    case HostKilledUnnoticed:
+        killHost();
+        ASSERT_TRUE(waitUntil([&] { return process(killed) == std::pair<char, pid_t>('Z', ::getpid()); }));
+        ASSERT_FALSE(modifiersDown().empty()) << "something let go of Shift before a new host started";
+        break;
+    case NoGuardianToStart:
+        ::kill(host, SIGCONT);
+        EXPECT_TRUE(waitUntil([&] {
+            const std::string log = readFile(dir + "/host.log");
+            return log.find("Keys: the typing was stopped") != std::string::npos &&
+                   log.find("zentkeyguard") != std::string::npos;
+        })) << readFile(dir + "/host.log");
+        break;
+    }
+    if (c.then == HostKilledUnnoticed)
+        startBar({{1, "M|abc1"}});
+    EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == layout; }))
+        << "keys down:" << keysDownText() << "; layout as before: " << (keyboardMapping() == layout);
+    const std::string got = typed(readFile(out));
+    if (c.then != HostTypesOn) {
+        EXPECT_LT(got.size(), expected.size());
+        EXPECT_EQ(got, expected.substr(0, got.size())) << "the keys before the end were not exact";
+    }
+    if (c.then == HostKilledLater) {
+        EXPECT_TRUE(waitUntil([&] { return keyRecords().empty(); })) << "the new guardian left its record";
+        startBar({{1, "M|abc1"}});
+    }
+    EXPECT_EQ(fs::exists(record), c.then == HostTypesOn || c.then == NoGuardianToStart)
+        << "a record is kept while its host runs, and goes with it";
+    click(1);
+    EXPECT_EQ(received(out, got + "abc1"), got + "abc1") << readFile(dir + "/host.log");
+    EXPECT_TRUE(waitUntil([&] { return keysDown().empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Then, AKilledGuardian,
+                         ::testing::Values(GuardianKilled{"TheHostKilledBeforeItNotices", HostKilledUnnoticed}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A program that shows its window late: its keys wait for it; one that never shows a
 // window gets nothing typed anywhere, and the host says why.

@@ -29,9 +29,14 @@ std::uint64_t processStart(pid_t pid)
         return 0;
     std::istringstream fields(text.substr(close + 2));
     std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        // A process that has ended but is not reaped yet (its parent gone, or busy) keeps
+        // its pid and start time; it sends nothing more and undoes nothing.
+        if (i == 3 && (field == "Z" || field == "X" || field == "x"))
+            return 0;
         if (i == 22)
             return std::strtoull(field.c_str(), nullptr, 10);
+    }
     return 0;
 }
 

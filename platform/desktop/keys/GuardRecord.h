@@ -46,7 +46,8 @@ struct GuardRecord {
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free,
               "the record is shared between processes");
 
-// When the process started, in clock ticks after boot; 0 when it is not running.
+// When the process started, in clock ticks after boot; 0 when it is not running (a zombie
+// included).
 std::uint64_t processStart(pid_t pid);
 // Whether the process is the one that started then.
 bool sameProcess(pid_t pid, std::uint64_t start);
