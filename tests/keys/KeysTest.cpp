@@ -1123,7 +1123,10 @@ TEST_P(AKilledGuardian, LeavesNoKeyHeldNoKeyCodeLentAndTheNextKeysExact)
 }
 
 INSTANTIATE_TEST_SUITE_P(Then, AKilledGuardian,
-                         ::testing::Values(GuardianKilled{"TheHostKilledBeforeItNotices", HostKilledUnnoticed}),
+                         ::testing::Values(GuardianKilled{"TheHostTypesOn", HostTypesOn},
+                                           GuardianKilled{"TheHostKilledOnceItsNewGuardianWatches", HostKilledLater},
+                                           GuardianKilled{"TheHostKilledBeforeItNotices", HostKilledUnnoticed},
+                                           GuardianKilled{"NoGuardianCanBeStartedAgain", NoGuardianToStart}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A program that shows its window late: its keys wait for it; one that never shows a
@@ -1314,6 +1317,7 @@ enum HostStep {
     SendPress,    // what was on its way reaches the server
     SendLend,
     CloseConnection,
+    KillGuardian,  // the host's next change asks after it: a new one takes over the record
 };
 
 struct HostEnd {
@@ -1408,6 +1412,17 @@ TEST_P(GuardedHost, TheGuardianLeavesNoKeyHeldAndNoKeyCodeLent)
             XCloseDisplay(hostDpy);
             hostDpy = nullptr;
             break;
+        case KillGuardian: {
+            const pid_t killed = record->guardPid.load();
+            ASSERT_EQ(::kill(killed, SIGKILL), 0);
+            ASSERT_TRUE(waitUntil([&] { return desktop::keys::processStart(killed) == 0; }));
+            std::string why;
+            ASSERT_TRUE(guard->watching(&why)) << why;
+            ASSERT_TRUE(waitUntil([&] {
+                return record->guardPid.load() != killed && record->guardState.load() == GuardRecord::guardReady;
+            })) << "no new guardian took over";
+            break;
+        }
         }
     }
     EXPECT_TRUE(waitUntil([&] { return keysDown().empty() && keyboardMapping() == layout; }))
@@ -1421,6 +1436,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostEnd{"AKeyPressedAgainAfterItsReleaseWentOut", {Press, Release, Press, Flushed, PipeEnds, CloseConnection}},
         HostEnd{"APressTheServerReadsAfterThePipeEnded", {RecordPress, PipeEnds, SendPress, CloseConnection}},
         HostEnd{"AKeyCodeLentAfterThePipeEnded", {RecordLend, PipeEnds, SendLend, CloseConnection}},
+        HostEnd{"AGuardianKilledWithAKeyHeldAndAKeyCodeLent",
+                {Press, RecordLend, SendLend, KillGuardian, PipeEnds, CloseConnection}},
         // Its X connection outlives the pipe: the guardian does not wait for it for ever.
         HostEnd{"AHostThatKeepsItsConnection", {Press, PipeEnds}}),
     [](const auto& info) { return std::string(info.param.name); });

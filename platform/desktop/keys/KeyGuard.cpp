@@ -2,10 +2,12 @@
 #include "platform/desktop/keys/KeyGuard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,11 +79,6 @@ KeyGuard::KeyGuard(Display* dpy, const std::string& display)
     if (folder.empty())
         return;
     undoLeftovers(dpy, display, folder);
-    const std::string guardian = guardianPath();
-    if (guardian.empty()) {
-        why_ = "the guardian program zentkeyguard is not found next to the host";
-        return;
-    }
     const pid_t self = ::getpid();
     const std::uint64_t start = processStart(self);
     path_ = folder + "/" + std::to_string(self) + "-" + std::to_string(start) + ".keys";
@@ -105,19 +102,31 @@ KeyGuard::KeyGuard(Display* dpy, const std::string& display)
     record_->hostWindow = static_cast<std::uint32_t>(XCreateWindow(
         dpy, DefaultRootWindow(dpy), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect, &attributes));
     XSync(dpy, False);
+    file_ = fd;
+    startGuardian();
+}
 
+bool KeyGuard::startGuardian()
+{
+    const std::string guardian = guardianPath();
+    if (guardian.empty()) {
+        why_ = "the guardian program zentkeyguard is not found next to the host";
+        return false;
+    }
+    record_->guardPid.store(0);
+    record_->guardStart.store(0);
+    record_->guardState.store(GuardRecord::guardStarting);
     // The guardian reads the end of a pipe whose other end only the host holds (close on
     // exec: programs the host starts do not keep it open): end of file is the host's end.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         why_ = std::string("cannot make a pipe for the guardian: ") + std::strerror(errno);
-        ::close(fd);
-        return;
+        return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, fd, 4);
+    posix_spawn_file_actions_adddup2(&actions, file_, 4);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -133,23 +142,69 @@ KeyGuard::KeyGuard(Display* dpy, const std::string& display)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(fds[0]);
-    ::close(fd);
     if (err != 0) {
         why_ = "cannot start " + guardian + ": " + std::strerror(err);
         ::close(fds[1]);
-        return;
+        return false;
     }
     pipe_ = fds[1];
+    guardian_ = pid;
     record_->guardPid.store(pid);
+    return true;
+}
+
+// The guardian holds the only other end of the pipe: once no one reads it, it has ended.
+bool KeyGuard::guardianEnded() const
+{
+    pollfd p{pipe_, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLERR);
+}
+
+void KeyGuard::endGuardian()
+{
+    ::close(pipe_);
+    pipe_ = -1;
+    // Its pipe closed, it may not have quite ended yet; a guardian that no longer reads it
+    // is of no use either way. Still a child of ours, its pid cannot be another's.
+    if (::waitpid(guardian_, nullptr, WNOHANG) == 0) {
+        ::kill(guardian_, SIGKILL);
+        while (::waitpid(guardian_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    guardian_ = 0;
+}
+
+bool KeyGuard::watching(std::string* why)
+{
+    if (pipe_ < 0 || !guardianEnded())
+        return true;
+    // What the guardian last wrote: whether it ever watched.
+    const bool watched = record_->guardState.load() == GuardRecord::guardReady;
+    endGuardian();
+    // One that never started leaves the host unguarded from the start, as when none is found.
+    if (!watched && !restarted_)
+        return true;
+    restarted_ = true;
+    if (watched && startGuardian())
+        return true;
+    if (!watched)
+        why_ = "the one started again ended before it was ready";
+    if (why)
+        *why = "the key guardian zentkeyguard ended and cannot be started again: " + why_;
+    return false;
 }
 
 KeyGuard::~KeyGuard()
 {
     // The host gave everything back itself; the guardian finds the record empty, removes it and ends.
+    if (pipe_ >= 0 && guardianEnded())
+        endGuardian();
     if (pipe_ >= 0)
         ::close(pipe_);
     else if (!path_.empty())
         ::unlink(path_.c_str());
+    if (file_ >= 0)
+        ::close(file_);
     if (record_)
         ::munmap(record_, sizeof(GuardRecord));
 }

@@ -25,6 +25,10 @@ public:
     // Whether the changes are recorded and a guardian watches; if not, why.
     bool guarding() const;
     const std::string& whyNot() const { return why_; }
+    // Asked before each change: a guardian that has ended since is replaced by a new one,
+    // which takes over the record as it stands. False, with why, when it cannot be:
+    // nothing would undo the next change if the host ended.
+    bool watching(std::string* why);
 
     void pressing(unsigned keycode);
     // Released in the requests; no longer held once they have gone out (flushed()).
@@ -41,9 +45,16 @@ public:
     static int undoLeftovers(Display* dpy, const std::string& display, const std::string& folder);
 
 private:
+    bool startGuardian();
+    bool guardianEnded() const;
+    void endGuardian();
+
     GuardRecord* record_ = nullptr;
     std::string path_, why_;
-    int pipe_ = -1;
+    // The record's file, for each guardian started, and the host's end of its pipe.
+    int file_ = -1, pipe_ = -1;
+    pid_t guardian_ = 0;
+    bool restarted_ = false;
     // Released since the last flushed() and not pressed again since.
     std::bitset<256> released_;
 };

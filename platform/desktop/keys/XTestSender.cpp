@@ -166,6 +166,16 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
     releaseUserModifiers(pause);
     userStop_.start();
     bool ok = true;
+    // Checked before each change the guardian would have to undo.
+    auto unguarded = [&](std::size_t keysSent) {
+        std::string why;
+        if (guard_->watching(&why))
+            return false;
+        stopped_ = true;
+        ok = fail("the typing was stopped after " + std::to_string(keysSent) + " of " + std::to_string(plan.size()) +
+                  " keys: " + why);
+        return true;
+    };
     // Stretches of keys whose lacking characters fit into the key codes there are to lend.
     for (std::size_t i = 0; ok && i < plan.size();) {
         std::vector<Keysym> needed;
@@ -178,6 +188,8 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
                 break;
             needed.push_back(ks);
         }
+        if (unguarded(i))
+            break;
         if (!keymap_->lend(needed, pause)) {
             ok = fail("no key code could be lent to the characters from key " + std::to_string(i + 1));
             break;
@@ -190,6 +202,8 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
                           std::to_string(plan.size()) + " keys");
                 break;
             }
+            if (unguarded(i))
+                break;
             const PlannedKey& p = plan[i];
             std::optional<XKeymap::Press> found = keymap_->find(p);
             // A lock key typed by the strokes may have changed what the layout gives.
