@@ -675,6 +675,31 @@ protected:
         })) << name
             << " did not start:\n"
             << readFile(dir + "/wm.log");
+        // Named on the root before it manages anything, and a window mapped before it does
+        // stays unmapped for good (openbox; on a loaded machine the host's bar was one): it
+        // is ready once a window of ours that it was shown gets managed.
+        const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+        auto managed = [&](Window w) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(dpy, w, wmState, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data);
+            if (data)
+                XFree(data);
+            return type != None;
+        };
+        EXPECT_TRUE(waitUntil([&] {
+            const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+            XMapWindow(dpy, probe);
+            XSync(dpy, False);
+            const bool ready = waitUntil([&] { return managed(probe); }, 200ms);
+            XDestroyWindow(dpy, probe);
+            XSync(dpy, False);
+            return ready;
+        })) << name
+            << " manages no window:\n"
+            << readFile(dir + "/wm.log");
     }
 
     Window focus()
