@@ -164,10 +164,16 @@ protected:
             std::cout << desktopState() << "logs: " << dir << "\n";
         for (pid_t pid : detached)
             ::kill(pid, SIGTERM);
+        // The window manager's group: the session bus it runs on and what that bus started
+        // (the accessibility bus) outlive the window manager itself.
+        if (wmGroup)
+            ::kill(-wmGroup, SIGTERM);
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             ::kill(*it, SIGTERM);
             ::waitpid(*it, nullptr, 0);
         }
+        if (wmGroup && waitUntil([&] { return ::kill(-wmGroup, 0) != 0; }, 2s) == false)
+            ::kill(-wmGroup, SIGKILL);
         if (dpy)
             XCloseDisplay(dpy);
         if (xvfb) {
@@ -203,7 +209,8 @@ protected:
     }
 
     // Starts a program with the test's display and runtime directory, its output in `log`.
-    pid_t spawn(const std::vector<std::string>& args, const std::string& log, bool track = true)
+    // `ownGroup`: in a process group of its own, whose id is the pid.
+    pid_t spawn(const std::vector<std::string>& args, const std::string& log, bool track = true, bool ownGroup = false)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -230,8 +237,15 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
         pid_t pid = 0;
-        const int err = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int err = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(err, 0) << args[0];
         if (err == 0 && track)
@@ -661,7 +675,7 @@ protected:
                 GTEST_SKIP() << "xfwm4 needs a session bus and dbus-run-session is not installed";
             wm.insert(wm.begin(), {"dbus-run-session", "--"});
         }
-        spawn(wm, dir + "/wm.log");
+        wmGroup = spawn(wm, dir + "/wm.log", true, true);
         ASSERT_TRUE(waitUntil([&] {
             Atom type = 0;
             int format = 0;
@@ -725,6 +739,7 @@ protected:
     Window bar = 0;
     pid_t host = 0;
     std::vector<pid_t> children, detached;
+    pid_t wmGroup = 0;  // the window manager's process group, once started
     std::vector<std::string> clicks;
 };
 
