@@ -112,10 +112,14 @@ void PortalKeys::answered(uint response, const QVariantMap& results)
 
 // The portal ended the session (the user took the permission back, the desktop
 // restarted its service): the next keys open a new one.
-void PortalKeys::sessionClosed()
+void PortalKeys::sessionClosed() { forgetSession(); }
+
+// The session in use is no longer watched or used; the next keys open a new one.
+QString PortalKeys::forgetSession()
 {
-    bus_.disconnect(QString(), session_, sessionInterface, "Closed", this, SLOT(sessionClosed()));
-    session_.clear();
+    if (!session_.isEmpty())
+        bus_.disconnect(QString(), session_, sessionInterface, "Closed", this, SLOT(sessionClosed()));
+    return std::exchange(session_, QString());
 }
 
 // A portal request: the call hands back a request object whose Response signal brings
@@ -280,7 +284,6 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
     std::string reason;
     if (session_.isEmpty() && !openSession(wait, reason))
         return failed(reason);
-    sending_ = true;
     const auto onLayout = layout_ ? layout_(planned) : withoutLayout(planned);
     std::vector<platform::KeyStroke> leftOut;
     std::size_t sent = 0;
@@ -302,10 +305,9 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
         }
     }
     releaseAll();
-    sending_ = false;
     if (!reason.empty()) {
         // A session the portal no longer takes keys for is opened anew at the next keys.
-        closeSession(std::exchange(session_, QString()));
+        closeSession(forgetSession());
         return failed(reason + " (after " + std::to_string(sent) + " of " + std::to_string(planned.size()) + " keys)");
     }
     if (stopped_)
@@ -318,13 +320,11 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
     return true;
 }
 
+// A send in progress lets go of everything at its next key; outside one nothing is down.
 void PortalKeys::stopBy(const char* who)
 {
     stopped_ = true;
     stoppedBy_ = who;
-    // A send in progress lets go at its next key; otherwise nothing may be left down.
-    if (!sending_ && !session_.isEmpty())
-        releaseAll();
 }
 
 }  // namespace desktop

@@ -53,6 +53,7 @@ private:
     bool request(const QString& method, QList<QVariant> args, const Wait& wait, QVariantMap& results, std::string& why);
     bool openSession(const Wait& wait, std::string& why);
     void closeSession(const QString& session);
+    QString forgetSession();
     bool notify(std::uint32_t keysym, bool down, std::string* why);
     bool press(const PortalKey& key, std::string* why);
     void releaseAll();
@@ -67,7 +68,6 @@ private:
     std::optional<uint> response_;
     QVariantMap results_;
     std::vector<std::uint32_t> down_;  // pressed and not yet released, in press order
-    bool sending_ = false;
     bool stopped_ = false;
     const char* stoppedBy_ = "the host";
 };
