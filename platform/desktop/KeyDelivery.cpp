@@ -148,8 +148,9 @@ void KeyDelivery::sayRouteOnce()
 }
 
 // Keys sent just after a program start are meant for that program, which seldom has a
-// window yet: they wait for one, with the event loop running (user input held back),
-// and are not typed at all when none comes: never into the window the user was in.
+// window yet: they wait for one, with the event loop running (a click or key on the host
+// stops the wait), and are not typed at all when none comes: never into the window the
+// user was in.
 bool KeyDelivery::waitForProgram()
 {
     const auto started = std::exchange(started_, std::nullopt);
@@ -193,9 +194,10 @@ void KeyDelivery::send(const std::string& keys)
     }
     stoppedBy_ = nullptr;
     UserInputHeld held([this](const char* who) {
-        if (!stoppedBy_)
-            stop(who);
+        if (stoppedBy_)
+            return;
         stoppedBy_ = who;
+        stop(who);
     });
     if (!waitForProgram())
         return;
