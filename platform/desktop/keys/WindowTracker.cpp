@@ -299,10 +299,9 @@ std::string WindowTracker::textProperty(Window w, unsigned long property)
 }
 
 // A window of the started program: by its process, or by the startup id handed to it.
+// (The host's own windows are neither: the program runs in a session of its own.)
 bool WindowTracker::ofTheProgram(Window w)
 {
-    if (isOwn(w))
-        return false;
     if (const pid_t pid = pidOf(w);
         pid > 0 && (pid == programPid_ || (programSession_ > 0 && ::getsid(pid) == programSession_)))
         return true;
