@@ -28,8 +28,11 @@ class Handler {
 public:
     Handler() = default;
     Handler(std::nullptr_t) {}
+    // OtherCallable keeps Handler itself out, so the copy and move constructors are not
+    // hidden; clang-tidy 14 does not read a concept's constraint.
     template <OtherCallable<Handler> F>
-    Handler(F&& callable) : callable_(std::forward<F>(callable))
+    Handler(F&& callable)  // NOLINT(bugprone-forwarding-reference-overload)
+        : callable_(std::forward<F>(callable))
     {
     }
     template <class T>
