@@ -21,6 +21,21 @@ host::Event::Spec spec(EventKind kind, Modifiers mods, host::MouseButton button 
 
 }  // namespace
 
+bool passesMouseUp(const FormRuntime& form, int index)
+{
+    const int parent = form.object(index).parent();
+    const bool onControl = parent > 0 && (form.object(parent).cls() == ObjectClass::Button ||
+                                          form.object(parent).cls() == ObjectClass::RadioOption);
+    return onControl || form.object(index).cls() == ObjectClass::Line;
+}
+
+int mouseTarget(const FormRuntime& form, int index)
+{
+    while (index > 0 && form.object(index).parent() > 0 && passesMouseUp(form, index))
+        index = form.object(index).parent();
+    return index;
+}
+
 int pressedButton(const FormRuntime& form, int index)
 {
     for (int i = index; i > 0; i = form.object(i).parent())

@@ -24,6 +24,12 @@ void mouseExit(FormRuntime& form, int index);
 // A key on the object with the focus (or the form): the form previews it first.
 void physicalKey(FormRuntime& form, int index, int vk, const host::String& name, Modifiers mods);
 
+// Whether the mouse passes through the object to what holds it: what lies on a button
+// or an option is part of it for the mouse, and a line takes no clicks.
+bool passesMouseUp(const FormRuntime& form, int index);
+// The object a mouse gesture on `index` reaches: the first one up that keeps it.
+int mouseTarget(const FormRuntime& form, int index);
+
 // The button a click on `index` presses: itself or its nearest containing button; -1 if none.
 int pressedButton(const FormRuntime& form, int index);
 

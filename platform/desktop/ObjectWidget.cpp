@@ -164,11 +164,7 @@ ObjectWidget::ObjectWidget(FormView& view, int index, QWidget* parent, const QSt
     } else if (spec.cls == ObjectClass::Text && isWingdings(spec)) {
         laidOut_ = laidOutPicture(pictureDir_ + "/" + diskPicture);
     }
-    // What lies on a button or an option is part of it for the mouse.
-    int parentIndex = obj.parent();
-    bool onControl = parentIndex > 0 && (form().object(parentIndex).cls() == ObjectClass::Button ||
-                                         form().object(parentIndex).cls() == ObjectClass::RadioOption);
-    if (onControl || spec.cls == ObjectClass::Line)
+    if (platform::passesMouseUp(form(), index))
         setAttribute(Qt::WA_TransparentForMouseEvents);
     setVisible(obj.visible);
 }

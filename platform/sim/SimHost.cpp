@@ -411,6 +411,9 @@ void SimHost::gesture(const Command& cmd)
         f.moveFocus(index, true);
         return;
     }
+    // The mouse reaches what the pointer would: a label on an option is the option.
+    if (name != "key")
+        index = platform::mouseTarget(f, index);
     perform(Gesture{cmd.name, index, {spec.shift, spec.ctrl, spec.alt}, outside, spec.vk, spec.keyName});
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "RunProgram.h"
@@ -42,6 +43,25 @@ TEST(BothHosts, GiveTheSameTranscriptForEveryExample)
         ++compared;
     }
     EXPECT_GT(compared, 0);
+}
+
+// A click on what lies on an option reaches the option on both hosts: it is chosen.
+TEST(BothHosts, ChooseAnOptionByAClickOnItsLabel)
+{
+    if (!std::filesystem::exists(std::string(ZENT_BIN_DIR) + "/zenthost"))
+        GTEST_SKIP() << "the desktop host is not built";
+    std::string dir = (std::filesystem::temp_directory_path() / "zentlabel.XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const auto scenario = std::filesystem::path(dir) / "label.zs";
+    std::ofstream(scenario) << "open\nrclick ZENTRKEY5 ctrl\nclick SEND.TXT\ninspect CMDOPTS value\n"
+                               "inspect SEND.TXT Color\n";
+    const auto seed = std::filesystem::path(ZENT_SOURCE_DIR) / "examples" / "configured";
+    auto sim = play("zentsim", scenario, seed);
+    auto desk = play("zenthost", scenario, seed);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(sim.status, 0) << sim.out;
+    EXPECT_NE(sim.out.find(R"("value":"+ SENDKEYS..")"), std::string::npos) << sim.out;
+    EXPECT_EQ(desk.out, sim.out);
 }
 
 }  // namespace
