@@ -97,12 +97,7 @@ void ZentForm::bind(host::HostServices& host, host::HandlerTable& handlers)
 
 std::vector<host::String> ZentForm::objectPaths() const
 {
-    std::vector<host::String> paths = {
-        names::barPage,  names::recorder, names::recorderGraphic, names::saveClose, names::tools,
-        names::minimBtn, names::minChar,  names::mover,           names::info,      names::infoGraphic,
-        names::xywh,     names::cmdOpts,  names::doitBox,         names::doit,      names::dontBox,
-        names::dont,
-    };
+    std::vector<host::String> paths(names::fixedPaths.begin(), names::fixedPaths.end());
     for (int n = 1; n <= names::keyCount; ++n)
         for (const host::String& path :
              {names::key(n), names::key(n) + "." + names::number, names::key(n) + "." + names::userPic})

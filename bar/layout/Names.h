@@ -4,6 +4,7 @@
 // refuses to bind a form whose layout lacks any of them.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace bar::names {
@@ -29,6 +30,12 @@ inline constexpr const char* doitBox = "CMDPAGE.CMDBOX.DOITBOX";
 inline constexpr const char* doit = "CMDPAGE.CMDBOX.DOITBOX.DOIT";
 inline constexpr const char* dontBox = "CMDPAGE.CMDBOX.DONTBOX";
 inline constexpr const char* dont = "CMDPAGE.CMDBOX.DONTBOX.DONT";
+
+// The paths above that the code reaches by name, beside them so that a new one is listed
+// where it is made; the command options and the buttons are listed from their tables.
+inline constexpr std::array fixedPaths{barPage, recorder, recorderGraphic, saveClose, tools,   minimBtn, minChar,
+                                       mover,   info,     infoGraphic,     xywh,      cmdOpts, doitBox,  doit,
+                                       dontBox, dont};
 
 // The sixteen buttons are named by this and their number; each holds a number and a picture.
 inline constexpr const char* keyPrefix = "ZENTRKEY";
