@@ -167,7 +167,7 @@ constexpr std::pair<std::size_t, std::size_t> argumentCounts(std::string_view us
 
 }  // namespace
 
-// The scenario commands as the contract lists them, each with when it may come.
+// The scenario commands, as zentsim(1) lists them, each with when it may come.
 struct SimHost::CommandSpec {
     enum Phase {
         Any,
