@@ -93,38 +93,6 @@ void clickKey(FormView& view, QWidget* w, Qt::Key key, Qt::KeyboardModifiers mod
     deliver(view, w, &release);
 }
 
-bool& stuckDialog()
-{
-    static bool stuck = false;
-    return stuck;
-}
-
-// Answers the next dialog that comes up, once. A dialog that will not take its answer
-// is closed after a while, so that a fault shows as an error and not as a hang.
-void answerNext(Dialogs& dialogs, const std::function<void(QDialog&, DialogKind)>& answer)
-{
-    dialogs.setHook([&dialogs, answer](QDialog& d, DialogKind k) {
-        auto once = answer;
-        dialogs.setHook(nullptr);
-        once(d, k);
-        QPointer<QDialog> open(&d);
-        QTimer::singleShot(3000, [open] {
-            if (open && open->isVisible()) {
-                stuckDialog() = true;
-                open->reject();
-            }
-        });
-    });
-}
-
-void checkAnswered(const String& title)
-{
-    if (stuckDialog()) {
-        stuckDialog() = false;
-        throw sim::ScenarioError("the dialog \"" + title + "\" would not take its answer");
-    }
-}
-
 }  // namespace
 
 ScenarioHost::ScenarioHost(sim::SimConfig config, sim::Transcript& transcript, HostWindow& window, QString pictureDir)
@@ -133,6 +101,33 @@ ScenarioHost::ScenarioHost(sim::SimConfig config, sim::Transcript& transcript, H
 }
 
 ScenarioHost::~ScenarioHost() { window_.dialogs().setHook(nullptr); }
+
+// Answers the next dialog that comes up, once. A dialog that will not take its answer
+// is closed after a while, so that a fault shows as an error and not as a hang.
+void ScenarioHost::answerNext(const std::function<void(QDialog&, DialogKind)>& answer)
+{
+    Dialogs& dialogs = window_.dialogs();
+    dialogs.setHook([&dialogs, answer, stuck = stuckDialog_](QDialog& d, DialogKind k) {
+        auto once = answer;
+        dialogs.setHook(nullptr);
+        once(d, k);
+        QPointer<QDialog> open(&d);
+        QTimer::singleShot(3000, [open, stuck] {
+            if (open && open->isVisible()) {
+                *stuck = true;
+                open->reject();
+            }
+        });
+    });
+}
+
+void ScenarioHost::checkAnswered(const String& title)
+{
+    if (*stuckDialog_) {
+        *stuckDialog_ = false;
+        throw sim::ScenarioError("the dialog \"" + title + "\" would not take its answer");
+    }
+}
 
 void ScenarioHost::message(const String& text)
 {
@@ -217,7 +212,7 @@ QWidget* ScenarioHost::dialogParent() const
 
 void ScenarioHost::presentBox(const char* kind, const String& title, const String& text)
 {
-    answerNext(window_.dialogs(), [](QDialog& d, DialogKind) { d.accept(); });
+    answerNext([](QDialog& d, DialogKind) { d.accept(); });
     window_.dialogs().showBox(dialogParent(), std::string(kind) == "stop" ? DialogKind::Stop : DialogKind::Info,
                               q(title), q(text));
     checkAnswered(title);
@@ -225,7 +220,7 @@ void ScenarioHost::presentBox(const char* kind, const String& title, const Strin
 
 bool ScenarioHost::presentQuestion(const String& title, const String& text, bool yes)
 {
-    answerNext(window_.dialogs(), [yes](QDialog& d, DialogKind) {
+    answerNext([yes](QDialog& d, DialogKind) {
         auto& box = static_cast<QMessageBox&>(d);
         box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
@@ -236,7 +231,7 @@ bool ScenarioHost::presentQuestion(const String& title, const String& text, bool
 
 String ScenarioHost::presentValue(const String& title, const String& preset, const Answer& answer, bool& cancelled)
 {
-    answerNext(window_.dialogs(), [answer](QDialog& d, DialogKind) {
+    answerNext([answer](QDialog& d, DialogKind) {
         if (answer.kind == Answer::Cancel) {
             d.reject();
             return;
@@ -254,7 +249,7 @@ String ScenarioHost::presentValue(const String& title, const String& preset, con
 
 void ScenarioHost::presentList(const String& title, std::size_t count, const ListItem& item)
 {
-    answerNext(window_.dialogs(), [](QDialog& d, DialogKind) { d.accept(); });
+    answerNext([](QDialog& d, DialogKind) { d.accept(); });
     window_.dialogs().showList(dialogParent(), q(title), count, [&item](std::size_t k) {
         const std::string_view t = item(k);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
@@ -264,7 +259,7 @@ void ScenarioHost::presentList(const String& title, std::size_t count, const Lis
 
 bool ScenarioHost::presentBrowser(const String& folder, const std::string& chosen)
 {
-    answerNext(window_.dialogs(), [chosen](QDialog& d, DialogKind) {
+    answerNext([chosen](QDialog& d, DialogKind) {
         if (chosen.empty()) {
             d.reject();
             return;

@@ -5,6 +5,7 @@
 // the clock) still comes from the scenario.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/desktop/FormView.h"
@@ -35,10 +36,15 @@ protected:
 
 private:
     QWidget* dialogParent() const;
+    void answerNext(const std::function<void(QDialog&, DialogKind)>& answer);
+    // Throws if the dialog just answered had to be closed instead.
+    void checkAnswered(const host::String& title);
 
     HostWindow& window_;
     QString pictureDir_;
     std::unique_ptr<FormView> view_;
+    // Set by a dialog's timer, which may outlive the host.
+    std::shared_ptr<bool> stuckDialog_ = std::make_shared<bool>(false);
 };
 
 // Runs a scenario on the desktop host and writes its transcript to `out`; the exit
