@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -32,6 +33,11 @@ std::size_t indexOf(const std::string& path)
         if (!objects[i].name.empty() && pathOf(objects[i]) == path)
             return i;
     throw std::runtime_error("no object " + path);
+}
+
+bool inside(const host::Rect& inner, const host::Rect& outer)
+{
+    return inner.x >= 0 && inner.y >= 0 && inner.x + inner.w <= outer.w && inner.y + inner.h <= outer.h;
 }
 
 TEST(BarLayoutTree, FormAndPagesInOrder)
@@ -86,30 +92,27 @@ TEST(BarLayoutTree, NamesUniqueExceptThoseReachedThroughTheirParent)
     }
 }
 
+// Each page has a raised edge: a light line above a darker one, across the page. The
+// colours and thicknesses themselves are the look tests' pixels.
 TEST(BarLayoutTree, EachPageHasItsRaisedEdge)
 {
-    struct Edge {
-        std::string page;
-        host::LongInt y;
-        host::Color color;
-        int thickness;
-    };
-    const std::vector<Edge> expected{{"CMDPAGE", 15, host::colors::White, 15},
-                                     {"CMDPAGE", 435, host::colors::DarkGray, 30},
-                                     {"BARPAGE", 450, host::colors::DarkGray, 30},
-                                     {"BARPAGE", 15, host::colors::White, 15}};
-    std::vector<Edge> lines;
+    std::map<std::string, std::vector<const ObjectSpec*>> lines;  // page -> its lines
     for (const auto& o : bar::barLayout().objects)
         if (o.cls == ObjectClass::Line) {
-            EXPECT_EQ(o.pos, (host::Rect{15, o.pos.y, 15825, 0}));
-            lines.push_back({o.parent, o.pos.y, o.lineColor, o.lineThickness});
+            const auto& page = find(o.parent).pos;
+            EXPECT_EQ(find(o.parent).cls, ObjectClass::Page) << o.parent;
+            EXPECT_EQ(o.pos.h, 0) << o.parent << ": not level";
+            EXPECT_TRUE(inside(o.pos, page)) << o.parent << ": off the page";
+            EXPECT_GT(o.pos.w, page.w * 9 / 10) << o.parent << ": not across the page";
+            EXPECT_GT(o.lineThickness, 0) << o.parent;
+            lines[o.parent].push_back(&o);
         }
-    ASSERT_EQ(lines.size(), expected.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].page, expected[i].page) << i;
-        EXPECT_EQ(lines[i].y, expected[i].y) << i;
-        EXPECT_EQ(lines[i].color, expected[i].color) << i;
-        EXPECT_EQ(lines[i].thickness, expected[i].thickness) << i;
+    ASSERT_EQ(lines.size(), 2u);
+    for (auto& [page, pair] : lines) {
+        ASSERT_EQ(pair.size(), 2u) << page;
+        std::sort(pair.begin(), pair.end(), [](auto* a, auto* b) { return a->pos.y < b->pos.y; });
+        const auto light = [](const host::Color& c) { return int(c.r) + c.g + c.b; };
+        EXPECT_GT(light(pair[0]->lineColor), light(pair[1]->lineColor)) << page << ": the edge is sunken";
     }
 }
 
@@ -133,11 +136,6 @@ TEST(BarLayoutTree, LaterObjectsCoverEarlierOnes)
         const std::string key = "BARPAGE.ZENTRKEY" + std::to_string(n);
         EXPECT_LT(indexOf(key + ".USERPIC"), indexOf(key + ".NUMBER")) << key;
     }
-}
-
-bool inside(const host::Rect& inner, const host::Rect& outer)
-{
-    return inner.x >= 0 && inner.y >= 0 && inner.x + inner.w <= outer.w && inner.y + inner.h <= outer.h;
 }
 
 // The pixels themselves are the look tests' (tests/look); here, the arrangement.
@@ -195,7 +193,8 @@ TEST(BarLayoutGeometry, CommandOptionsLieInsideTheirBox)
     }
 }
 
-TEST(BarLayoutLook, CommandOptionsAndTheirLabels)
+// An option's value is what its label shows; how it looks is the look tests' pixels.
+TEST(BarLayoutTree, CommandOptionsShowTheirValues)
 {
     struct Option {
         const char* name;
@@ -210,44 +209,16 @@ TEST(BarLayoutLook, CommandOptionsAndTheirLabels)
         const auto& label = find(path + ".TXT");
         EXPECT_EQ(label.cls, ObjectClass::Text) << name;
         EXPECT_EQ(label.text, value) << name;
-        EXPECT_EQ(label.textColor, host::colors::Black) << name;
-        EXPECT_EQ(label.color, host::colors::LightGray) << name;
-        EXPECT_EQ(label.frameThickness, 15) << name;
-        EXPECT_EQ(label.align, host::Align::Left) << name;
+        EXPECT_TRUE(inside(label.pos, option.pos)) << name << ": the label leaves its option";
     }
 }
 
-TEST(BarLayoutLook, FocusFramesAreWhite)
+TEST(BarLayoutTree, ButtonLabelsStandOnTheirButtons)
 {
-    for (const char* box : {"CMDPAGE.CMDBOX.DOITBOX", "CMDPAGE.CMDBOX.DONTBOX"}) {
-        const auto& o = find(box);
-        EXPECT_EQ(o.frameColor, host::colors::White) << box;
-        EXPECT_EQ(o.frameThickness, 15) << box;
-    }
-}
-
-TEST(BarLayoutLook, Fonts)
-{
-    const host::Font options{"MS Sans Serif", 10, false};
-    const host::Font optionLabel{"Arial", 8, true};
-    const host::Font buttonLabel{"Arial", 10, true};
-    const host::Font glyph{"Wingdings", 16, true};
-
-    EXPECT_EQ(find("CMDPAGE.CMDBOX.CMDOPTS").font, options);
-    for (const char* option : {"MENU", "EXEC", "SEND", "PLAY"})
-        EXPECT_EQ(find(std::string("CMDPAGE.CMDBOX.CMDOPTS.") + option + ".TXT").font, optionLabel) << option;
-
-    const auto& disk = find("BARPAGE.MINIMBTN.DISKCHAR");
-    EXPECT_EQ(disk.font, glyph);
-    EXPECT_EQ(disk.text, "<");
-    EXPECT_EQ(disk.textColor, host::colors::Red);
-
     std::map<std::string, std::string> labels;  // text -> parent
     for (const auto& o : bar::barLayout().objects)
-        if (o.cls == ObjectClass::Text && o.name.empty()) {
-            EXPECT_EQ(o.font, buttonLabel) << o.text;
+        if (o.cls == ObjectClass::Text && o.name.empty())
             labels[o.text] = o.parent;
-        }
     EXPECT_EQ(labels, (std::map<std::string, std::string>{{"Cancel", "CMDPAGE.CMDBOX.DONTBOX.DONT"},
                                                           {"Do it!", "CMDPAGE.CMDBOX.DOITBOX.DOIT"},
                                                           {"xywh", "CMDPAGE.XYWH"}}));
@@ -284,42 +255,35 @@ TEST(BarLayoutPictures, EveryBitmapAndOnlyBitmapsCarryAPicture)
     }
 }
 
-TEST(BarLayoutPictures, Sizes)
+// Each key's number picture is its own number's; the sizes are checked against the files
+// themselves by PictureFiles.
+TEST(BarLayoutPictures, EachKeyShowsItsOwnNumber)
 {
-    struct Pic {
-        std::string path, file;
-        int width, height, depth;
-    };
-    const std::vector<Pic> cases{
-        {"BARPAGE.ZENTRKEY2.NUMBER", "number2.bmp", 26, 24, 8},
-        {"BARPAGE.ZENTRKEY4.NUMBER", "number4.bmp", 26, 24, 8},
-        {"BARPAGE.ZENTRKEY6.NUMBER", "number6.bmp", 25, 25, 8},
-        {"BARPAGE.ZENTRKEY8.NUMBER", "number8.bmp", 25, 25, 8},
-        {"BARPAGE.ZENTRKEY13.NUMBER", "number13.bmp", 25, 24, 8},
-        {"BARPAGE.ZENTRKEY1.USERPIC", "palette.bmp", 24, 24, 4},
-        {"BARPAGE.ZENTRKEY2.USERPIC", "computer.bmp", 25, 24, 8},
-        {"BARPAGE.ZENTRKEY9.USERPIC", "blank.bmp", 24, 24, 8},
-        {"BARPAGE.SAVECLOSE", "close.bmp", 25, 24, 4},
-    };
-    for (const auto& c : cases) {
-        const auto& pic = find(c.path).picture;
-        ASSERT_TRUE(pic) << c.path;
-        EXPECT_EQ(pic->file, c.file) << c.path;
-        EXPECT_EQ(pic->width, c.width) << c.path;
-        EXPECT_EQ(pic->height, c.height) << c.path;
-        EXPECT_EQ(pic->depth, c.depth) << c.path;
-        EXPECT_FALSE(pic->drawnAs) << c.path;
+    for (int n = 1; n <= 16; ++n) {
+        const std::string key = "BARPAGE.ZENTRKEY" + std::to_string(n);
+        const auto& pic = find(key + ".NUMBER").picture;
+        ASSERT_TRUE(pic) << key;
+        EXPECT_EQ(pic->file, "number" + std::to_string(n) + ".bmp") << key;
+        EXPECT_FALSE(pic->drawnAs) << key;
     }
 }
 
-TEST(BarLayoutPictures, ReducedButtonPictures)
+// A picture drawn smaller than its pixels fits the object it is drawn in.
+TEST(BarLayoutPictures, ReducedPicturesFitTheirObjects)
 {
-    std::map<std::string, host::Rect> reduced;  // file -> drawn size
-    for (const auto& o : bar::barLayout().objects)
-        if (o.picture && o.picture->drawnAs)
-            reduced[o.picture->file] = *o.picture->drawnAs;
-    EXPECT_EQ(reduced,
-              (std::map<std::string, host::Rect>{{"redx.bmp", {0, 0, 180, 180}}, {"tick.bmp", {0, 0, 195, 165}}}));
+    int reduced = 0;
+    for (const auto& o : bar::barLayout().objects) {
+        if (!o.picture || !o.picture->drawnAs)
+            continue;
+        const auto& drawn = *o.picture->drawnAs;
+        EXPECT_GT(drawn.w, 0) << pathOf(o);
+        EXPECT_GT(drawn.h, 0) << pathOf(o);
+        EXPECT_LE(drawn.w, o.pos.w) << pathOf(o);
+        EXPECT_LE(drawn.h, o.pos.h) << pathOf(o);
+        EXPECT_LT(drawn.w, o.picture->width * 15) << pathOf(o) << " is not reduced";
+        ++reduced;
+    }
+    EXPECT_EQ(reduced, 2) << "the accept and cancel buttons' pictures";
 }
 
 }  // namespace
