@@ -8,6 +8,7 @@
 namespace {
 
 struct FormatCase {
+    friend void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* spec;
     double value;

@@ -22,6 +22,7 @@ std::vector<std::string> strokes(const std::string& keys)
 }
 
 struct StrokeCase {
+    friend void PrintTo(const StrokeCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* keys;
     std::vector<std::string> expected;
@@ -78,6 +79,7 @@ TEST(KeyNotation, LongRepeatsUpToTheLimit)
 }
 
 struct ErrorCase {
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string keys;
     KeyErrorKind kind;

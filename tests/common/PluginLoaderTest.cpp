@@ -15,6 +15,7 @@ const std::string takes = ", and this host takes version " + std::to_string(host
                           ": rebuild the plug-in for this host";
 
 struct LoadCase {
+    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* dir;
     const char* plugin;

@@ -9,6 +9,7 @@
 namespace {
 
 struct SplitCase {
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string text;
     std::string separator;

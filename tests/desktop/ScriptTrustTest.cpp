@@ -24,6 +24,7 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text
 }
 
 struct ScriptCase {
+    friend void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     mode_t folderMode, fileMode;
     bool othersFile = false;    // the plug-in belongs to another user (needs root)

@@ -27,6 +27,7 @@ using desktop::keys::WindowTracker;
 using Focus = WindowTracker::Focus;
 
 struct FocusCase {
+    friend void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool xwayland;
     bool overrideRedirect;             // the focused window is a 1x1 override-redirect one

@@ -35,6 +35,7 @@ struct Node {
 };
 
 struct Case {
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::vector<Node> tree;  // parents before children
     std::string checked;
@@ -242,6 +243,7 @@ TEST_F(MakePrivateFolder, SaysWhyItCannotMakeAFolder)
 }
 
 struct DataHomeCase {
+    friend void PrintTo(const DataHomeCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::optional<std::string> xdg, home;
     std::string expected;  // "~" stands for the home folder of the account

@@ -78,6 +78,7 @@ inline std::string truncatedBmp()
 }
 
 struct HostilePicture {
+    friend void PrintTo(const HostilePicture& c, std::ostream* os) { *os << c.name; }
     const char* name;
     void (*make)(const std::string& path);  // puts the hostile thing at `path`
 };

@@ -151,6 +151,7 @@ TEST_F(ScenarioTest, DoitWithNoOptionAsksNothingAndStoresNothing)
 }
 
 struct EntryCase {
+    friend void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* choices;  // the options clicked before DOIT
     const char* answers;

@@ -23,6 +23,7 @@ protected:
 };
 
 struct KeyCase {
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     int vk;
     bool shift, ctrl, alt;
@@ -124,6 +125,7 @@ TEST_F(Guards, ObjectListRaisedFromCodeOnAnyPage)
 // --- the coordinates tool -------------------------------------------------------------
 
 struct XywhCase {
+    friend void PrintTo(const XywhCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* answer;
     const char* title;  // nullptr: nothing shown

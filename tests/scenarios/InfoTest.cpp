@@ -69,6 +69,7 @@ TEST_F(Info, NoDrivesGiveAnEmptyBox)
 }
 
 struct HelpCase {
+    friend void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string answers;
     std::size_t pages;  // boxes shown, the warning included

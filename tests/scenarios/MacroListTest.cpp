@@ -45,6 +45,7 @@ protected:
 };
 
 struct ViewCase {
+    friend void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* file;  // nullptr: no file
     Json list;         // items of the "Macro List" dialog; null when a box is shown instead
@@ -152,6 +153,7 @@ TEST_F(MacroList, ReleaseOutsideRestoresThePictureAndDoesNothing)
 // --- editing and deleting -----------------------------------------------------------
 
 struct EditCase {
+    friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* file;
     std::string answers;
@@ -248,6 +250,7 @@ TEST_F(MacroList, EditDialogIsPresetToTheItemAndTheViewIsRebuilt)
 // --- adding -------------------------------------------------------------------------
 
 struct AddCase {
+    friend void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* file;
     std::string answers;

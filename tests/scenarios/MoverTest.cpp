@@ -27,6 +27,7 @@ protected:
 };
 
 struct CycleCase {
+    friend void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     int screen;
     const char* click;
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, Cycle,
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TypedCase {
+    friend void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* answer;
     int top;

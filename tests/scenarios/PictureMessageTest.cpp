@@ -79,6 +79,7 @@ TEST_F(Pictures, UnreadableFileGetsThePathDialogAndTheCorrectedPathIsStored)
 }
 
 struct FailCase {
+    friend void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool earlierChange;
     const char* file;        // as browsed
@@ -138,6 +139,7 @@ TEST_F(Pictures, CancelledBrowserChangesNothing)
 // --- messages ----------------------------------------------------------------------------
 
 struct MessageCase {
+    friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* record;  // button 3's record; nullptr: no settings file, so no message was ever set
     const char* answer;

@@ -29,6 +29,7 @@ TEST_F(Recorder, FirstClickStartsTheRecorderAndOpensItsMacroFile)
 }
 
 struct StartCase {
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string edit;  // answers for the two dialogs of Ctrl+Shift+right-click, or empty for none
     std::string cmd;   // what the click starts

@@ -45,6 +45,7 @@ protected:
 };
 
 struct PressCase {
+    friend void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool buttons, macros;
     std::vector<std::string> written;
@@ -158,6 +159,7 @@ TEST_F(Saving, OneFailedFileOfTwoKeepsTheIndicatorOnTheDisk)
 // --- closing --------------------------------------------------------------------------
 
 struct CloseCase {
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool buttons, macros;
     const char* how;  // scenario line that closes the bar

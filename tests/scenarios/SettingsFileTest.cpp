@@ -32,6 +32,7 @@ std::string crlf(const std::string& text)
 }
 
 struct ReaderCase {
+    friend void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string file;
     bool box;

@@ -33,6 +33,7 @@ TEST_F(ScenarioTest, FirstStartShowsOneBoxAndPlacesTheBarBelowTheSpeedBar)
 }
 
 struct BoxCase {
+    friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool settings, maclist, settingsApplies;
     const char* box;  // nullptr: none
@@ -99,6 +100,7 @@ TEST_F(ScenarioTest, StatusLineWhileReadingIsClearedOncePlaced)
 }
 
 struct ScreenCase {
+    friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.height; }
     int height, ny, cy, sy;
 };
 

@@ -19,6 +19,7 @@ TEST_F(ScenarioTest, ToolsHintComesAndGoesWithTheMouse)
 }
 
 struct NumberCase {
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* answer;
     bool error;
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ButtonNumber,
 // --- editing -----------------------------------------------------------------------------
 
 struct EditCase {
+    friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string record;  // button 3's record; "~/" stands for the private directory
     const char* answers;

@@ -59,6 +59,7 @@ TEST_F(ScenarioTest, EachKeyTakesItsNumberFromItsName)
 // --- left click ------------------------------------------------------------------------
 
 struct PressCase {
+    friend void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* record;  // button 3's record
     const char* programs;
@@ -160,6 +161,7 @@ TEST_F(ScenarioTest, HoverShowsAMessageOnceOneWasEverSet)
 // --- right-click gestures ----------------------------------------------------------------
 
 struct RightCase {
+    friend void PrintTo(const RightCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* key;
     const char* words;
@@ -239,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- texts the settings file cannot hold -------------------------------------------------
 
 struct RefusalCase {
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string scenario;              // after open
     std::vector<const char*> dialogs;  // titles shown, in order

@@ -231,6 +231,7 @@ TEST_F(Portal, AStopMidTextLetsGoOfEverything)
 // Refused, cancelled or unanswered: the reason says so, a question left open is
 // withdrawn, and the next keys open a session of a new name that works.
 struct Unanswered {
+    friend void PrintTo(const Unanswered& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* answer;
     const char* said;

@@ -66,6 +66,7 @@ std::vector<VirtualBatch> plan(const std::string& keys)
 }
 
 struct Case {
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* keys;
     const char* types;
