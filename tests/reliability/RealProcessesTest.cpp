@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "tests/common/Watching.h"
 #include "tests/scenarios/ScenarioFixture.h"
 
 namespace zent_test {
@@ -25,14 +26,6 @@ std::vector<Json> parse(const std::string& out)
     while (std::getline(s, line))
         lines.push_back(Json::parse(line));
     return lines;
-}
-
-std::string slurp(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class RealProcesses : public ScenarioTest {
@@ -83,7 +76,7 @@ TEST_F(RealProcesses, AFileItsUserMayNotReadIsKeptAndTheReasonIsGiven)
 
     ProgramRun r = runProgram("runuser -u " + std::string(user) + " -- " + bin + "/zentsim --priv " + home + " " + bin +
                               "/change.zs 2>" + priv + "/stderr");
-    const std::string err = slurp(priv + "/stderr");
+    const std::string err = zent_test::readFile(priv + "/stderr");
     ASSERT_EQ(r.status, 0) << r.out << err;
     EXPECT_NE(err.find("Zentrova.ini cannot be read (Permission denied)"), std::string::npos) << err;
     Transcript t{r.status, parse(r.out)};
@@ -97,7 +90,7 @@ TEST_F(RealProcesses, AFileItsUserMayNotReadIsKeptAndTheReasonIsGiven)
     struct stat st {};
     ASSERT_EQ(::stat((home + "/Zentrova.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0u);
-    EXPECT_EQ(slurp(home + "/Zentrova.ini"), old) << "the unreadable file was replaced";
+    EXPECT_EQ(zent_test::readFile(home + "/Zentrova.ini"), old) << "the unreadable file was replaced";
 }
 
 TEST_F(RealProcesses, BarsStartedTogetherOnOneFolderLoseNoChangeTheyCallSaved)
@@ -115,12 +108,12 @@ TEST_F(RealProcesses, BarsStartedTogetherOnOneFolderLoseNoChangeTheyCallSaved)
     }
     ASSERT_EQ(runProgram(script + "wait").status, 0);
 
-    const std::string list = slurp(priv + "/Mcrolist.txt");
+    const std::string list = zent_test::readFile(priv + "/Mcrolist.txt");
     int saved = 0, refused = 0;
     for (int i = 1; i <= bars; ++i) {
         const std::string n = std::to_string(i);
-        EXPECT_EQ(slurp(priv + "/status" + n), "0\n") << "bar " << n;
-        Transcript t{0, parse(slurp(priv + "/out" + n))};
+        EXPECT_EQ(zent_test::readFile(priv + "/status" + n), "0\n") << "bar " << n;
+        Transcript t{0, parse(zent_test::readFile(priv + "/out" + n))};
         const auto writes = t.of("write");
         ASSERT_EQ(writes.size(), 1u) << "bar " << n << "\n" << t.text();
         const bool second = !t.of("box").empty() && t.of("box")[0]["title"] == "Zentrova";

@@ -13,6 +13,7 @@
 #include "RunProgram.h"
 #include "bar/Bar.h"
 #include "platform/sim/SimHost.h"
+#include "tests/common/Watching.h"
 
 namespace zent_test {
 
@@ -84,13 +85,7 @@ protected:
     {
         std::ofstream(priv + "/" + name, std::ios::binary) << content;
     }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(priv + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const std::string& name) const { return readFile(priv + "/" + name); }
     bool exists(const std::string& name) const { return std::filesystem::exists(priv + "/" + name); }
 
     // A scenario through the plug-ins, as zentsim runs it; with ZENT_SCENARIO_HOST set to

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "platform/desktop/wayland/PortalKeys.h"
+#include "tests/common/Watching.h"
 
 namespace {
 
@@ -114,14 +115,8 @@ protected:
     }
 
     // What the fake typed, and the keys it holds down now.
-    std::string typed() const { return readFile(log() + ".typed"); }
-    std::string down() const { return readFile(log() + ".down"); }
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string typed() const { return zent_test::readFile(log() + ".typed"); }
+    std::string down() const { return zent_test::readFile(log() + ".down"); }
 
     // The fake's layout: US, capitals and shifted symbols with Shift, nothing else.
     static std::vector<std::optional<desktop::PortalKey>>
