@@ -3,7 +3,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -65,6 +67,57 @@ bool viewable(xcb_connection_t* c, xcb_window_t w)
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+void sendState(xcb_connection_t* c, xcb_window_t w, uint32_t action, const char* state)
+{
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = w;
+    e.type = atom(c, "_NET_WM_STATE");
+    e.data.data32[0] = action;
+    e.data.data32[1] = atom(c, state);
+    e.data.data32[3] = 2;  // asked for by a program, not a pager
+    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+}
+
+// xfwm4 files a transient window in its parent's layer when it maps either of them,
+// whatever the transient's states say, so another program's window covers it; asked again
+// once both are mapped, it is put in the layer above. Asked at each map, as a withdrawn
+// window loses it.
+class AboveOnceMapped : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit AboveOnceMapped(QWidget* window) : QObject(window), window_(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~AboveOnceMapped() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !window_)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+            return false;
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        const QWidget* parent = window_->parentWidget() ? window_->parentWidget()->window() : nullptr;
+        const bool ours = map->window == window_->winId() || (parent && map->window == parent->winId());
+        xcb_connection_t* c = connection();
+        if (!ours || !window_->isVisible() || !c || !windowManagerRuns(c))
+            return false;
+        const auto id = static_cast<xcb_window_t>(window_->winId());
+        // Already in the state, "add" alone would change nothing.
+        sendState(c, id, 0, "_NET_WM_STATE_ABOVE");
+        sendState(c, id, 1, "_NET_WM_STATE_ABOVE");
+        xcb_flush(c);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
 }  // namespace
 
 bool bypassesWindowManager()
@@ -78,6 +131,8 @@ void keepOffFocus(QWidget* window)
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
     if (bypassesWindowManager())
         flags |= Qt::X11BypassWindowManagerHint;
+    else if (connection())
+        new AboveOnceMapped(window);
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
 }

@@ -904,6 +904,32 @@ TEST_P(FocusStaysWithTheUser, TheBarsWindowRefusesTheFocusAndStaysAboveTheHostOf
         << barY << ", host origin at " << y;
 }
 
+// A window of the user's laid over the bar and active: the bar stays on top of it, and a
+// click on a ZentroKey types into that window.
+TEST_P(FocusStaysWithTheUser, AUsersWindowOverTheBarDoesNotCoverIt)
+{
+    if (GetParam() == "none")
+        GTEST_SKIP() << "with no window manager nothing keeps one window above another";
+    startBar({{1, "M|abc"}});
+    const std::string out = startClient("client", true);
+    const Window user = focus();
+    xdotool({"windowsize", std::to_string(user), "1000", "400", "windowmove", std::to_string(user), "0", "0",
+             "windowactivate", std::to_string(user)});
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    ASSERT_TRUE(waitUntil([&] {
+        int ux = 0, uy = 0;
+        XWindowAttributes a{};
+        XGetWindowAttributes(dpy, user, &a);
+        XTranslateCoordinates(dpy, user, DefaultRootWindow(dpy), 0, 0, &ux, &uy, &child);
+        return ux <= x + 10 && uy <= y + 10 && ux + a.width > x + 40 && uy + a.height > y + 40;
+    })) << "the user's window was not moved over the bar";
+    click(1);
+    EXPECT_EQ(received(out, "abc"), "abc");
+    EXPECT_EQ(focus(), user);
+}
+
 TEST_P(FocusStaysWithTheUser, TheCommandPageAndADialogTakeTheFocusAndGiveItBack)
 {
     startBar({});
