@@ -10,6 +10,8 @@ scripts/setup.sh
 scripts/install-packages.sh kwin-wayland konsole xdg-desktop-portal-kde qtwayland5 qml-module-org-kde-kirigami2 \
   qml-module-qtquick-controls2 qml-module-qtquick-layouts mutter xdg-desktop-portal-gnome xterm xdotool \
   x11-utils at-spi2-core python3-gi python3-pyatspi python3-dbus
+# The window managers and compositors the desktop tests try the bar on.
+scripts/install-packages.sh icewm weston cage
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default -j"$(nproc)"
 fi

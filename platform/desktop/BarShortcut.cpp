@@ -94,6 +94,51 @@ KeyCode keyAtLatinPlace(Display* display, KeySym sym)
     return found;
 }
 
+bool grabFails(xcb_connection_t* c, xcb_keycode_t code, uint16_t mods)
+{
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+        xcb_request_check(c,
+                          xcb_grab_key_checked(c, 1, rootOf(c), mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
+        &std::free);
+    return error != nullptr;
+}
+
+// The modifier of `mods` whose key another program grabs on its own (icewm takes Super for
+// its menu): pressing it starts that program's grab, so a shortcut with it never arrives
+// here, though its own grab succeeded. Told by a grab of the key that the other one's
+// refuses; empty when none.
+QString modifierTakenElsewhere(Display* display, xcb_connection_t* c, unsigned mods)
+{
+    static const struct {
+        unsigned mask;
+        int index;
+        const char* name;
+    } modifiers[] = {{XCB_MOD_MASK_4, Mod4MapIndex, "Super"},
+                     {XCB_MOD_MASK_CONTROL, ControlMapIndex, "Ctrl"},
+                     {XCB_MOD_MASK_1, Mod1MapIndex, "Alt"},
+                     {XCB_MOD_MASK_SHIFT, ShiftMapIndex, "Shift"}};
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map)
+        return {};
+    QString taken;
+    for (const auto& m : modifiers) {
+        if (!(mods & m.mask))
+            continue;
+        for (int k = 0; k < map->max_keypermod && taken.isEmpty(); ++k) {
+            const KeyCode code = map->modifiermap[m.index * map->max_keypermod + k];
+            if (!code)
+                continue;
+            if (grabFails(c, code, XCB_MOD_MASK_ANY))
+                taken = m.name;
+            else
+                xcb_ungrab_key(c, code, rootOf(c), XCB_MOD_MASK_ANY);
+        }
+    }
+    XFreeModifiermap(map);
+    xcb_flush(c);
+    return taken;
+}
+
 }  // namespace
 
 BarShortcut::BarShortcut(std::function<void()> pressed) : pressed_(std::move(pressed))
@@ -122,16 +167,21 @@ BarShortcut::BarShortcut(std::function<void()> pressed) : pressed_(std::move(pre
         return;
     }
     xcb_connection_t* c = x->connection();
+    const QString instead =
+        "; set ZENTHOST_SHORTCUT to another key (such as Ctrl+Alt+Z), or bind `zenthost "
+        "--focus-bar` to a key in the window manager";
+    const QString taken = modifierTakenElsewhere(x->display(), c, mods);
+    if (!taken.isEmpty()) {
+        why_ =
+            keys_ + " never arrives: another program (the window manager) takes the " + taken + " key itself" + instead;
+        return;
+    }
     for (unsigned lock : lockMasks) {
-        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
-            xcb_request_check(c, xcb_grab_key_checked(c, 1, rootOf(c), static_cast<uint16_t>(mods | lock), code,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
-            &std::free);
-        if (error) {
+        if (grabFails(c, code, static_cast<uint16_t>(mods | lock))) {
             for (unsigned undo : lockMasks)
                 xcb_ungrab_key(c, code, rootOf(c), static_cast<uint16_t>(mods | undo));
             xcb_flush(c);
-            why_ = keys_ + " is taken by another program";
+            why_ = keys_ + " is taken by another program" + instead;
             return;
         }
     }

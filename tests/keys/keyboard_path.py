@@ -203,6 +203,21 @@ class KeyboardPath(unittest.TestCase):
         self.assertTrue(said, self.read(self.host_log))
         self.assertIn("Super+F35", said[0])
 
+    def test_a_modifier_the_window_manager_takes_for_itself_is_said_in_the_host_window(self):
+        # icewm takes Super alone for its menu: Super+Z would never reach the host.
+        if not shutil.which("icewm"):
+            self.skipTest("icewm is not installed")
+        self.stop(self.host)
+        wm = self.start(["icewm"], os.path.join(self.dir, "wm.log"))
+        self.assertTrue(wait_until(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True).stdout))
+        self.start([ZENTHOST, "--priv", self.priv], self.host_log)
+        said = wait_until(lambda: [t for t in self.host_labels() if t.startswith("No keyboard shortcut to the bar")])
+        self.assertTrue(said, self.read(self.host_log))
+        self.assertIn("takes the Super key", said[0])
+        self.assertIn("ZENTHOST_SHORTCUT", said[0])
+        self.assertIsNone(wm.poll(), "icewm ended: " + self.read(os.path.join(self.dir, "wm.log")))
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]], verbosity=2)
