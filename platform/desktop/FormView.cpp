@@ -5,12 +5,14 @@
 #include <utility>
 
 #include <QAccessible>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "platform/common/Gestures.h"
@@ -361,6 +363,26 @@ void FormView::enterKeyboard()
     marking_ = true;
     window_->raise();
     updateFocus();
+    const int ask = ++keyboardAsks_;
+    QTimer::singleShot(100, window_, [this, ask] { checkKeyboardArrived(ask, 20); });
+}
+
+void FormView::checkKeyboardArrived(int ask, int triesLeft)
+{
+    if (ask != keyboardAsks_ || !keyboard_ || !holdsFocus_)
+        return;
+    if (!activeElsewhere(window_))
+        return;
+    // Asked again for a while: a loaded window manager may take its time.
+    if (triesLeft > 0) {
+        QTimer::singleShot(100, window_, [this, ask, triesLeft] { checkKeyboardArrived(ask, triesLeft - 1); });
+        return;
+    }
+    keyboard_ = false;
+    updateFocus();
+    const QString why = "Keys cannot reach the bar: the keyboard stayed with your window. Use the mouse on the bar";
+    qInfo().noquote() << why;
+    hostWindow_.setHostMessage(why);
 }
 
 bool FormView::keyboardKey(const QKeyEvent& e)

@@ -71,6 +71,9 @@ public:
     // Shift+F10) acts as a right-click, with Ctrl and Shift as for the mouse; Escape gives
     // the focus back.
     void enterKeyboard();
+    // A moment after enterKeyboard(): ends the keyboard path and says so where the window
+    // manager gave the focus to another window (sway's default for a window that asks).
+    void checkKeyboardArrived(int ask, int triesLeft);
     // True when the key was one of the keyboard path's.
     bool keyboardKey(const QKeyEvent& e);
     // The marked object while the window has the focus and the keyboard is in use; -1
@@ -139,6 +142,7 @@ private:
     FocusReturn userWindow_;
     bool holdsFocus_ = false;
     bool keyboard_ = false;  // the keyboard path holds the focus
+    int keyboardAsks_ = 0;   // counts the keyboard path's starts, so that a late check of an old one does nothing
     bool marking_ = false;   // the keyboard was used while the window held the focus
     int keyCursor_ = -1;
     QWidget* mark_ = nullptr;

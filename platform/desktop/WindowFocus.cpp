@@ -177,6 +177,18 @@ void markSkipTaskbar(QWidget* window)
     xcb_flush(c);
 }
 
+bool activeElsewhere(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !windowManagerRuns(c))
+        return false;
+    const auto active = property(c, rootWindow(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (active.empty())
+        return false;
+    const QWidget* under = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return active[0] != window->winId() && !(under && active[0] == under->winId());
+}
+
 void FocusReturn::remember()
 {
     window_ = 0;

@@ -21,6 +21,11 @@ void acceptFocus(QWidget* window, bool accept);
 // manager drops the states of a window that is withdrawn (hidden or iconized).
 void markSkipTaskbar(QWidget* window);
 
+// Whether the window manager names an active window that is neither `window` nor the
+// window it stands on: the focus it was asked for went elsewhere (sway keeps it on a
+// Wayland window and names none of XWayland's). False where no active window is named.
+bool activeElsewhere(const QWidget* window);
+
 // The window the user is in, remembered so that the focus can go back to it.
 class FocusReturn {
 public:

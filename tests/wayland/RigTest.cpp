@@ -395,6 +395,22 @@ TEST_F(Sway, AClickIntoAnXProgramAfterAKeymapWithoutModifiersLeavesTheHostAliveA
 
 // A button that starts a native Wayland program and then types: the keys wait for the
 // program's window to take the focus, and go there, never into the foot the user was in.
+// sway gives no X window the keyboard that asks for it (focus_on_window_activation
+// urgent): the keyboard path ends at once and the host says so, rather than showing a
+// mark that keys never reach.
+TEST_F(Sway, TheKeyboardPathSwayRefusesEndsAndIsSaidInTheHostWindow)
+{
+    startHost("M|abc");
+    const std::string file = dir + "/files/refused.out";
+    startFoot(file);
+    auto [log, status] = inSession(dir + "/app/bin/zenthost --priv " + dir + "/priv --focus-bar");
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(dir + "/files/host.log").find("Keys cannot reach the bar") != std::string::npos;
+    })) << readFile(dir + "/files/host.log");
+    EXPECT_EQ(focusedApp(), "foot");
+}
+
 TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
 {
     const std::string user = dir + "/files/user", started = dir + "/files/started";
