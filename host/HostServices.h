@@ -102,6 +102,9 @@ public:
     // did not or the host cannot tell.
     virtual String fileError(const String& /*name*/) { return {}; }
     virtual bool readPicture(const String& path, Graphic& picture) = 0;
+    // The pictures the bar is about to read, one after another: a host may read them
+    // together beforehand. Only a hint; each readPicture still gives its own result.
+    virtual void preparePictures(const std::vector<String>& /*paths*/) {}
 
     // Programs, keys and scripts.
     virtual bool execute(const String& commandLine) = 0;

@@ -2,6 +2,7 @@
 // Start-up of the bar page: the shared state, the positions for this screen, both
 // files, and at most one report of what could not be applied.
 #include <cmath>
+#include <vector>
 
 #include "bar/layout/Names.h"
 #include "bar/recorder/Recorder.h"
@@ -111,12 +112,24 @@ bool BarPage::readSettings()
     if (!inifile.open(host_, settingsFileName, "r"))
         return false;
     host_.message(readingSettings);
+    // The buttons' lines come first, so that the host may read their pictures together.
+    std::vector<host::String> lines, pictures;
+    while (static_cast<int>(lines.size()) < nbtns && !inifile.eof()) {
+        inifile.readLine(iniline);
+        lines.push_back(iniline);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const host::Array<host::String> fields = host_.breakApart(lines[i], "|");
+        if (fields.size() == 5 && fields[1] == objname[i + 1] && !fields[4].empty())
+            pictures.push_back(fields[4]);
+    }
+    host_.preparePictures(pictures);
     for (int i = 1; i <= nbtns; ++i) {
-        if (inifile.eof()) {
+        if (i > static_cast<int>(lines.size())) {
             applied = false;
             break;
         }
-        inifile.readLine(iniline);
+        iniline = lines[static_cast<std::size_t>(i) - 1];
         settings = host_.breakApart(iniline, "|");
         if (settings.size() != 5 || settings[1] != objname[i]) {
             applied = false;

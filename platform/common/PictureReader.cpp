@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/PngChunks.h"
+
 namespace platform {
 
 namespace {
@@ -641,6 +643,13 @@ bool runPng(PngJob& job)
 
 bool decodePng(Source& src, PictureFit fit, host::PictureData& pic, Shape& shape, std::string* why)
 {
+    // A file broken at its end would otherwise be found out only once all its rows are
+    // decoded, which for a large picture takes seconds.
+    std::string broken;
+    if (!pngChunksIntact(
+            src.size(), [&src](std::uint64_t at, void* out, std::size_t n) { return src.read(at, out, n, nullptr); },
+            &broken))
+        return failWith(why, "bad PNG: " + broken);
     PngJob job;
     job.src = &src;
     job.fit = fit;
@@ -652,6 +661,8 @@ bool decodePng(Source& src, PictureFit fit, host::PictureData& pic, Shape& shape
         png_destroy_read_struct(job.png ? &job.png : nullptr, nullptr, nullptr);
         return failWith(why, "out of memory");
     }
+    // The critical chunks' CRCs are checked above.
+    png_set_crc_action(job.png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
     bool ok = false;
     try {
         ok = runPng(job);

@@ -335,9 +335,9 @@ std::unique_ptr<host::TextFile> DesktopHost::openText(const String& name, host::
 
 String DesktopHost::fileError(const String& name) { return files_.error(realPath(name)); }
 
-bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
+// Pictures are kept no larger than the largest bitmap of an open form, on the densest screen.
+platform::PictureFit DesktopHost::pictureFit() const
 {
-    // Kept no larger than the largest bitmap of an open form, on the densest screen.
     qreal scale = 1;
     for (const QScreen* screen : QGuiApplication::screens())
         scale = std::max(scale, screen->devicePixelRatio());
@@ -346,8 +346,15 @@ bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
         const platform::PictureFit f = platform::largestPicture(form->runtime(), scale);
         fit = {std::max(fit.width, f.width), std::max(fit.height, f.height)};
     }
+    return fit;
+}
+
+void DesktopHost::preparePictures(const std::vector<String>& paths) { pictures_.readAhead(paths, pictureFit()); }
+
+bool DesktopHost::readPicture(const String& path, host::Graphic& picture)
+{
     std::string why;
-    if (!pictures_.read(path, picture, &why, fit)) {
+    if (!pictures_.read(path, picture, &why, pictureFit())) {
         qWarning().noquote() << "picture" << q(path) << "not read:" << q(why);
         return false;
     }

@@ -76,6 +76,7 @@ public:
     std::unique_ptr<host::TextFile> openText(const host::String& name, host::TextMode mode) override;
     host::String fileError(const host::String& name) override;
     bool readPicture(const host::String& path, host::Graphic& picture) override;
+    void preparePictures(const std::vector<host::String>& paths) override;
     bool execute(const host::String& commandLine) override;
     void sendKeys(const host::String& keys) override;
     void play(const host::String& script) override;
@@ -101,6 +102,7 @@ private:
     // Whose handlers are running now, if any form's are.
     FormView* runningForm() const { return running_.empty() ? nullptr : running_.back(); }
     std::string realPath(const host::String& name) const;
+    platform::PictureFit pictureFit() const;
     const platform::linux_host::Drive* drive(const host::String& name);
     void askOpenForm();
     void askRunScript();

@@ -2,6 +2,7 @@
 #include "platform/common/PictureReader.h"
 
 #include "platform/common/PictureCache.h"
+#include "platform/common/PngChunks.h"
 #include "tests/reliability/HostilePictures.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -545,6 +547,12 @@ INSTANTIATE_TEST_SUITE_P(
                     const Bytes f((std::istreambuf_iterator<char>(in)), {});
                     return t.put("t.png", cut(f, f.size() / 2));
                 }},
+        BadCase{"PngBadLastCrc",
+                [](const PictureFileTest& t) {
+                    Bytes f = pngClaiming(1, 1);
+                    f.back() ^= 1;
+                    return t.put("c.png", f);
+                }},
         BadCase{"PngHuge", [](const PictureFileTest& t) { return t.put("big.png", pngClaiming(100000, 100000)); }},
         BadCase{"PngSignatureOnly", [](const PictureFileTest& t) { return t.put("s.png", cut(pngClaiming(1, 1), 8)); }},
         BadCase{"XpmHuge",
@@ -748,5 +756,196 @@ TEST_F(PictureFileTest, CacheDecodesAFileOnceUntilItChanges)
     EXPECT_EQ(kept.pixels, d.pixels);
     EXPECT_FALSE(why.empty());
 }
+
+// A reader that refuses every file, counting its reads.
+int refusals = 0;
+bool refuseAll(const std::string&, host::Graphic&, std::string* why, platform::PictureFit)
+{
+    ++refusals;
+    *why = "bad PNG: truncated PNG";
+    return false;
+}
+
+TEST_F(PictureFileTest, CacheRemembersARefusalUntilTheFileChanges)
+{
+    refusals = 0;
+    platform::PictureCache cache(refuseAll);
+    const std::string file = put("p.png", std::string("cut short"));
+    for (int button = 0; button < 16; ++button) {
+        host::Graphic g;
+        std::string why;
+        EXPECT_FALSE(cache.read(file, g, &why, {}));
+        EXPECT_EQ(why, "bad PNG: truncated PNG");  // told again every time
+        EXPECT_EQ(g.pixels, nullptr);
+    }
+    EXPECT_EQ(refusals, 1);
+
+    host::Graphic g;
+    std::string why;
+    EXPECT_FALSE(cache.read(file, g, &why, {2, 2}));  // another size is another read
+    EXPECT_EQ(refusals, 2);
+    put("p.png", std::string("cut shorter"));
+    EXPECT_FALSE(cache.read(file, g, &why, {}));
+    EXPECT_EQ(refusals, 3);
+}
+
+TEST_F(PictureFileTest, CacheReadsAFixedFileAfterARefusal)
+{
+    platform::PictureCache cache;
+    const Bytes good = direct(24, false).file;
+    const std::string file = put("p.bmp", cut(good, good.size() - 8));
+    host::Graphic g;
+    std::string why;
+    EXPECT_FALSE(cache.read(file, g, &why, {}));
+    put("p.bmp", good);
+    ASSERT_TRUE(cache.read(file, g, &why, {})) << why;
+    EXPECT_EQ(g.width, 5);
+}
+
+// Reads every file but one whose name says "bad", counting its reads; called from
+// several threads at once.
+std::atomic<int> reads{0};
+bool readAllButBad(const std::string& path, host::Graphic& out, std::string* why, platform::PictureFit)
+{
+    ++reads;
+    if (path.find("bad") != std::string::npos) {
+        *why = "not a picture";
+        return false;
+    }
+    out.source = path;
+    out.pixels = std::make_shared<host::PictureData>();
+    return true;
+}
+
+TEST_F(PictureFileTest, CacheReadsAheadForTheReadsThatFollow)
+{
+    reads = 0;
+    platform::PictureCache cache(readAllButBad);
+    std::vector<std::string> files;
+    for (const char* name : {"a.png", "b.png", "bad.png", "a.png", "bad-none.png"})
+        files.push_back(name == std::string("bad-none.png") ? path(name) : put(name, std::string(name)));
+    cache.readAhead(files, {});
+    EXPECT_EQ(reads, 3);  // each file once, a missing one left to its own read
+
+    host::Graphic a, again;
+    std::string why;
+    ASSERT_TRUE(cache.read(files[0], a, &why, {}));
+    EXPECT_EQ(a.source, files[0]);
+    EXPECT_NE(a.pixels, nullptr);
+    ASSERT_TRUE(cache.read(files[1], again, &why, {}));
+    EXPECT_FALSE(cache.read(files[2], again, &why, {}));
+    EXPECT_EQ(why, "not a picture");
+    EXPECT_EQ(reads, 3);
+    EXPECT_FALSE(cache.read(files[4], again, &why, {}));
+    EXPECT_EQ(reads, 4);
+
+    // Pixels read ahead are held only until they are asked for.
+    again = {};
+    a = {};
+    ASSERT_TRUE(cache.read(files[1], again, &why, {}));
+    EXPECT_EQ(reads, 5);
+}
+
+// ---- the walk over a PNG's chunks before its pixels are decoded
+
+Bytes chunk(const char* type, const Bytes& data)
+{
+    Bytes c;
+    be32(c, static_cast<std::uint32_t>(data.size()));
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), data.begin(), data.end());
+    Bytes typed(c.begin() + 4, c.end());
+    be32(c, crc32(typed, 0));
+    return c;
+}
+
+// A 1x1 PNG as a list of chunks, `extra` put before the IEND.
+Bytes pngWith(const Bytes& extra)
+{
+    Bytes f = pngClaiming(1, 1);
+    f.resize(f.size() - 24);            // its empty IDAT and IEND
+    const Bytes row = {0, 1, 2, 3, 4};  // filter byte and one RGBA pixel
+    Bytes packed(compressBound(row.size()));
+    uLongf n = packed.size();
+    EXPECT_EQ(compress(packed.data(), &n, row.data(), row.size()), Z_OK);
+    packed.resize(n);
+    for (const Bytes& c : {chunk("IDAT", packed), extra, chunk("IEND", {})})
+        f.insert(f.end(), c.begin(), c.end());
+    return f;
+}
+
+struct ChunkCase {
+    const char* name;
+    std::function<Bytes()> make;
+    const char* refusal;  // nullptr: intact
+};
+
+class PngChunks : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(PngChunks, FoundBrokenBeforeDecoding)
+{
+    const Bytes f = GetParam().make();
+    std::string why;
+    const bool intact = platform::pngChunksIntact(
+        f.size(),
+        [&f](std::uint64_t at, void* out, std::size_t n) {
+            if (at > f.size() || n > f.size() - at)
+                return false;
+            std::copy_n(f.begin() + static_cast<std::ptrdiff_t>(at), n, static_cast<std::uint8_t*>(out));
+            return true;
+        },
+        &why);
+    if (GetParam().refusal) {
+        EXPECT_FALSE(intact);
+        EXPECT_EQ(why, GetParam().refusal);
+    } else {
+        EXPECT_TRUE(intact) << why;
+    }
+    // The decoder agrees: what the walk passes is read, what it refuses is not.
+    host::PictureData pixels;
+    int depth = 0;
+    std::string decoded;
+    EXPECT_EQ(platform::decodePicture(f.data(), f.size(), pixels, depth, &decoded), GetParam().refusal == nullptr)
+        << decoded;
+}
+
+Bytes flipped(Bytes b, std::size_t fromEnd)
+{
+    b[b.size() - fromEnd] ^= 0x10;
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PngChunks,
+    ::testing::Values(
+        ChunkCase{"Whole", [] { return pngWith({}); }, nullptr},
+        ChunkCase{"BytesAfterTheEnd",
+                  [] {
+                      Bytes f = pngWith({});
+                      f.insert(f.end(), {1, 2, 3});
+                      return f;
+                  },
+                  nullptr},
+        // The decoder drops an ancillary chunk whose CRC is wrong and goes on.
+        ChunkCase{"AncillaryWithAWrongCrc",
+                  [] {
+                      return pngWith(flipped(chunk("tEXt", {'a', 0, 'b'}), 1));
+                  },
+                  nullptr},
+        ChunkCase{"CutInItsLastChunk", [] { return cut(pngWith({}), pngWith({}).size() - 6); }, "truncated PNG"},
+        ChunkCase{"CutInItsPixels", [] { return cut(pngWith({}), pngWith({}).size() - 20); }, "truncated PNG"},
+        ChunkCase{"WithoutAnEnd", [] { return cut(pngWith({}), pngWith({}).size() - 12); }, "truncated PNG"},
+        ChunkCase{"WrongLastCrc", [] { return flipped(pngWith({}), 1); }, "IEND chunk has a wrong CRC"},
+        ChunkCase{"WrongPixelsCrc", [] { return flipped(pngWith({}), 13); }, "IDAT chunk has a wrong CRC"},
+        ChunkCase{"LengthPastTheLimit",
+                  [] {
+                      Bytes f = pngWith({});
+                      f.resize(f.size() - 12);
+                      be32(f, 0x80000000u);
+                      f.insert(f.end(), {'I', 'E', 'N', 'D', 0, 0, 0, 0});
+                      return f;
+                  },
+                  "IEND chunk too long"}),
+    [](const ::testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
