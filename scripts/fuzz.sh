@@ -16,12 +16,14 @@ build=${ZENT_FUZZ_BUILD:-build-fuzz}
 scripts/install-packages.sh clang libclang-rt-dev
 
 cmake --preset fuzz -B "$build" >/dev/null
+# The whole tree, as `cmake --build --preset fuzz` builds it: the programs too, so that
+# a file only they compile (the generated Wayland code, in C) is built with the same flags.
+cmake --build "$build" -j"$(nproc)"
 # One target for each seed folder.
 targets=()
 for dir in fuzz/corpus/*/; do
   targets+=("$(basename "$dir")")
 done
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/findings" "$build/logs"
 pids=()
