@@ -52,7 +52,7 @@ public:
     // Holds `files` (name, content) from the start.
     explicit PrivateDir(std::initializer_list<std::pair<std::string, std::string>> files = {})
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zentfuzz.XXXXXX").string();
+        std::string tmpl = (folderInMemory() / "zentfuzz.XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             fail("cannot make a private directory", "");
         base_ = tmpl;
@@ -122,6 +122,16 @@ public:
     }
 
 private:
+    // A folder in memory where the machine has one and TMPDIR names none: every input
+    // writes and removes files, which on a disk wait for its journal.
+    static std::filesystem::path folderInMemory()
+    {
+        const char* tmpdir = std::getenv("TMPDIR");
+        if ((!tmpdir || !*tmpdir) && access("/dev/shm", W_OK | X_OK) == 0)
+            return "/dev/shm";
+        return std::filesystem::temp_directory_path();
+    }
+
     std::string base_, path_;
 };
 

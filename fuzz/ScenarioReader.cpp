@@ -38,18 +38,50 @@ bool staysInside(const std::vector<sim::Command>& commands)
     return true;
 }
 
-// Links and a folder in the private folder for names to go through: `sub` and `self`
-// stay inside, the others lead out into `outside` or nowhere.
+// The private folder as every input finds it: the picture `browse` names, and links and
+// a folder for names to go through: `sub` and `self` stay inside, the others lead out
+// into `outside` or nowhere. What an input left is taken away and what it changed of
+// these is made again; the rest stays, since making and removing them all for every
+// input took half of a run.
 void furnish(const fs::path& priv)
 {
     const fs::path base = priv.parent_path();
-    fs::create_directories(base / "outside");
-    fs::create_directory(priv / "sub");
+    static const std::string picture = zent_fuzz::tinyBmp();
+    const std::pair<const char*, fs::path> links[] = {{"self", "."},
+                                                      {"out", base / "outside"},
+                                                      {"outfile", base / "outside" / "file"},
+                                                      {"dangling", base / "nowhere"}};
+    auto asMade = [&](const fs::directory_entry& entry) {
+        std::error_code ec;
+        const std::string name = entry.path().filename().string();
+        const fs::file_type type = entry.symlink_status(ec).type();
+        if (name == "sub")
+            return type == fs::file_type::directory && fs::is_empty(entry.path(), ec);
+        if (name == "pic.bmp") {
+            if (type != fs::file_type::regular)
+                return false;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string held(picture.size() + 1, '\0');
+            in.read(held.data(), static_cast<std::streamsize>(held.size()));
+            return in.gcount() == static_cast<std::streamsize>(picture.size()) &&
+                   held.compare(0, picture.size(), picture) == 0;
+        }
+        for (const auto& [link, target] : links)
+            if (name == link)
+                return type == fs::file_type::symlink && fs::read_symlink(entry.path(), ec) == target;
+        return false;
+    };
     std::error_code ec;
-    fs::create_directory_symlink(".", priv / "self", ec);
-    fs::create_directory_symlink(base / "outside", priv / "out", ec);
-    fs::create_symlink(base / "outside" / "file", priv / "outfile", ec);
-    fs::create_symlink(base / "nowhere", priv / "dangling", ec);
+    for (const auto& entry : fs::directory_iterator(priv))
+        if (!asMade(entry))
+            fs::remove_all(entry.path(), ec);
+    fs::create_directories(base / "outside");
+    if (!fs::exists(fs::symlink_status(priv / "pic.bmp", ec)))
+        std::ofstream(priv / "pic.bmp", std::ios::binary) << picture;
+    fs::create_directory(priv / "sub", ec);
+    for (const auto& [link, target] : links)
+        if (!fs::exists(fs::symlink_status(priv / link, ec)))
+            fs::create_symlink(target, priv / link, ec);
 }
 
 // Whatever a `put` wrote beside the private folder got past a check that should have
@@ -79,8 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!staysInside(commands))
         return -1;  // kept out of the corpus
     const fs::path priv = dir.config().privDir;
-    dir.clean({});
-    dir.put("pic.bmp", zent_fuzz::tinyBmp());
     furnish(priv);
 
     std::stringstream out;
