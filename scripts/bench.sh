@@ -9,7 +9,8 @@
 #   scripts/bench.sh              # every figure, RUNS=9 of each
 #   RUNS=21 scripts/bench.sh
 #   FUZZ_SECONDS=30 scripts/bench.sh fuzz   # longer fuzz runs (15 s each by default)
-#   scripts/bench.sh startup save # some of: startup screenshot pictures maclists save fuzz keys wayland bigmaclist maclistsave
+#   scripts/bench.sh startup save # some of: startup screenshot pictures refused photos maclists save fuzz keys wayland
+#                                 # bigmaclist maclistsave
 set -o pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
@@ -219,25 +220,49 @@ fuzz_rate() {
   awk '/stat::average_exec_per_sec:/ {print $2}' <<<"$out"
 }
 fuzz() {
-  local fbuild=${ZENT_FUZZ_BUILD:-$root/build-fuzz} label="fuzz targets, settings / macro list" goal=">= 2,000 exec/s each"
+  local fbuild=${ZENT_FUZZ_BUILD:-$root/build-fuzz} goal=">= 2,000 exec/s"
   if ! { scripts/install-packages.sh clang libclang-rt-dev >>"$log" 2>&1 &&
-    cmake --preset fuzz -B "$fbuild" >>"$log" 2>&1 &&
-    cmake --build "$fbuild" -j"$jobs" --target fuzz_settings fuzz_maclist >>"$log" 2>&1; }; then
-    row "$label" "not measured: the fuzz targets did not build, see $log" "" "" "$goal" ""
+    cmake --preset fuzz -B "$fbuild" >>"$log" 2>&1 && cmake --build "$fbuild" -j"$jobs" >>"$log" 2>&1; }; then
+    row "fuzz targets" "not measured: the fuzz tree did not build, see $log" "" "" "$goal" ""
     return
   fi
-  local settings=("$fbuild/bin/fuzz_settings" fuzz/corpus/settings -dict=fuzz/settings.dict)
-  local maclist=("$fbuild/bin/fuzz_maclist" fuzz/corpus/maclist -dict=fuzz/maclist.dict)
-  runs=3 alternate fuzz_rate settings maclist
-  local s m
-  if ! s=$(fig_median settings) || ! m=$(fig_median maclist); then
-    row "$label" "not measured: a target stopped on a finding (run it with scripts/fuzz.sh)" "" "" "$goal" ""
-    return
-  fi
-  row "$label (median of 3 runs of ${FUZZ_SECONDS:-15} s)" "$s / $m exec/s" "" "" "$goal" \
-    "$(awk -v s="$s" -v m="$m" 'BEGIN {print (s >= 2000 && m >= 2000) ? "holds" : "does not hold"}')"
+  local t targets=(settings maclist scenario keys picture)
+  for t in "${targets[@]}"; do
+    local -a "fz_$t"
+    local -n cmd="fz_$t"
+    cmd=("$fbuild/bin/fuzz_$t" "fuzz/corpus/$t")
+    [ -f "fuzz/$t.dict" ] && cmd+=(-dict="fuzz/$t.dict")
+    unset -n cmd
+  done
+  runs=3 alternate fuzz_rate "${targets[@]/#/fz_}"
+  local r
+  for t in "${targets[@]}"; do
+    if ! r=$(fig_median "fz_$t"); then
+      row "fuzz_$t" "not measured: it stopped on a finding (run it with scripts/fuzz.sh)" "" "" "$goal" ""
+      continue
+    fi
+    row "fuzz_$t (median of 3 runs of ${FUZZ_SECONDS:-15} s)" "$r exec/s" "" "" "$goal" "$(verdict "$r" ">=" 2000)"
+  done
+  fuzz_slow "$fbuild/bin/fuzz_picture"
 }
 
+# The picture target on the slowest inputs of its size that a run finds: a 4096x1000
+# flat PNG of 5 KB, and an 8-bit run-length BMP of 60 bytes claiming 4096x4096, each
+# run 30 times in one process; the figure is runs a second over each input's runs.
+fuzz_slow() {
+  local target=$1 dir=$work/slow f args=() i
+  mkdir -p "$dir"
+  "$bin/make_picture" 4096 1000 flat 7 "$dir/flat.png" || return
+  # header, 40-byte info (4096x4096, 8 bits, RLE8), one palette colour, end of picture
+  printf 'BM<\0\0\0\0\0\0\0:\0\0\0(\0\0\0\0\020\0\0\0\020\0\0\001\0\010\0\001\0\0\0\002\0\0\0\023\013\0\0\023\013\0\0\001\0\0\0\0\0\0\0\0\0\377\0\0\001' \
+    >"$dir/rle.bmp"
+  for f in flat.png rle.bmp; do
+    args=()
+    for i in $(seq 30); do args+=("$dir/$f"); done
+    r=$("$target" "${args[@]}" 2>&1 | awk '/^Executed/ {t += $(NF - 1); n++} END {if (n && t) printf "%.0f", 1000 * n / t}')
+    row "  fuzz_picture on its slow input $f (30 runs)" "${r:-?} exec/s" "" "" "(no goal: the figure of the input)" ""
+  done
+}
 # keys into a real X client
 # Letters, digits, symbols, upper case and characters that the US layout lacks, to
 # LENGTH characters.
@@ -489,6 +514,84 @@ presses() {
     "$(awk -v e="$extra" 'BEGIN {print e <= 300 ? "holds" : "does not hold"}')"
 }
 
+# The sixteen 4000x4000 photos and the 8000x8000 flat PNG of the picture figures, made
+# once a run in $work/pictures.
+make_pictures() {
+  local pics=$work/pictures i
+  [ -s "$pics/flat.png" ] && return
+  mkdir -p "$pics"
+  cmake --build "$build" -j"$jobs" --target make_picture >>"$log" 2>&1 || return
+  for i in $(seq 16); do
+    "$bin/make_picture" 4000 4000 photo "$i" "$pics/photo$i.png" || return
+  done
+  "$bin/make_picture" 8000 8000 flat 1 "$pics/flat.png"
+}
+
+# A private folder DIR whose first button names PICTURE and the others none.
+bar_with_one() {
+  local dir=$1 pic=$2 i
+  mkdir -p "$dir"
+  cp "$priv/Mcrolist.txt" "$dir/"
+  for i in $(seq 16); do
+    printf 'ZENTRKEY%d|M|Report%d~|%s|Button %d|\n' "$i" "$i" "$( ((i == 1)) && echo "$pic")" "$i"
+  done >"$dir/Zentrova.ini"
+  printf 'RECORDER|Recorder.exe|%%FO~' >>"$dir/Zentrova.ini"
+}
+
+# refused: start to first paint of a bar whose 16 buttons name one PNG the reader
+# refuses late (cut 40 bytes short, or with a wrong last CRC), against the same bar
+# with one button naming it.
+refused() {
+  if ((!have_x)); then
+    row "16 buttons naming one refused PNG" "not measured: no X server" "" "" "<= 1.2 x, <= 1 s" ""
+    return
+  fi
+  make_pictures || { row "16 buttons naming one refused PNG" "not measured: make_picture failed" "" "" "" ""; return; }
+  local pics=$work/pictures size kind
+  size=$(stat -c %s "$pics/flat.png")
+  head -c $((size - 40)) "$pics/flat.png" >"$pics/cut.png"
+  [ -s "$pics/big.png" ] || "$bin/make_picture" 16384 16384 flat 1 "$pics/big.png" || return
+  cp "$pics/big.png" "$pics/bigcrc.png"
+  printf '\xff' | dd of="$pics/bigcrc.png" bs=1 seek=$(($(stat -c %s "$pics/big.png") - 1)) conv=notrunc status=none
+  for kind in cut bigcrc; do
+    bar_with "$work/r-$kind-16" "$pics/$kind.png"
+    bar_with_one "$work/r-$kind-1" "$pics/$kind.png"
+  done
+  local cut16=("$bin/zenthost" --priv "$work/r-cut-16" --exit-after-paint)
+  local cut1=("$bin/zenthost" --priv "$work/r-cut-1" --exit-after-paint)
+  local crc16=("$bin/zenthost" --priv "$work/r-bigcrc-16" --exit-after-paint)
+  local crc1=("$bin/zenthost" --priv "$work/r-bigcrc-1" --exit-after-paint)
+  alternate wall_ms cut16 cut1 crc16 crc1
+  local kb=$((size / 1024)) bkb=$(($(stat -c %s "$pics/big.png") / 1024))
+  compare_row "16 buttons naming one $kb KB 8000x8000 PNG cut 40 bytes short, start to first paint" ms 1.2x \
+    cut16 cut1 "(1 button)"
+  local t
+  t=$(fig_median cut16) && row "  the same, against 1 s" "$(ms "$t")" "" "" "<= 1000 ms" "$(verdict "$t" "<=" 1000)"
+  compare_row "16 buttons naming one $bkb KB 16384x16384 PNG with a wrong last CRC, start to first paint" ms \
+    1.2x crc16 crc1 "(1 button)"
+}
+
+# photos: start to first paint of a bar whose 16 buttons show 16 photo-like 4000x4000
+# PNGs, on every core against one core (where the decodes run one after another, as
+# they did before they were read together), and on two cores against one.
+photos() {
+  if ((!have_x)); then
+    row "16 photos of 4000x4000, start to first paint" "not measured: no X server" "" "" "<= 0.25 x" ""
+    return
+  fi
+  command -v taskset >/dev/null || { row "16 photos of 4000x4000" "not measured: no taskset" "" "" "" ""; return; }
+  make_pictures || { row "16 photos of 4000x4000" "not measured: make_picture failed" "" "" "" ""; return; }
+  local i photos=()
+  for i in $(seq 16); do photos+=("$work/pictures/photo$i.png"); done
+  bar_with "$work/photos" "${photos[@]}"
+  local all=("$bin/zenthost" --priv "$work/photos" --exit-after-paint)
+  local one=(taskset -c 0 "$bin/zenthost" --priv "$work/photos" --exit-after-paint)
+  local two=(taskset -c 0,1 "$bin/zenthost" --priv "$work/photos" --exit-after-paint)
+  alternate wall_ms all one two
+  compare_row "16 photos of 4000x4000, start to first paint, $(nproc) cores" ms 0.25x all one "(1 core)"
+  compare_row "  the same, 2 cores" ms 1.0x two one "(1 core)"
+}
+
 # A million-item macro list opened, viewed and closed: peak memory and time, on the
 # scripted host and on the desktop host's real widgets, three runs of each in turn.
 bigmaclist() {
@@ -545,10 +648,13 @@ maclistsave() {
 # machine are noisier.
 loads=()
 started=$(date '+%Y-%m-%d %H:%M')
-for part in ${*:-startup screenshot pictures maclists save bigmaclist maclistsave fuzz keys wayland}; do
+for part in ${*:-startup screenshot pictures refused photos maclists save bigmaclist maclistsave fuzz keys wayland}; do
   loads+=("$part $(cut -d' ' -f1 /proc/loadavg)")
   case $part in
-    startup | screenshot | pictures | maclists | save | bigmaclist | maclistsave | fuzz | keys) echo "bench: $part" >&2; $part ;;
+    startup | screenshot | pictures | refused | photos | maclists | save | bigmaclist | maclistsave | fuzz | keys)
+      echo "bench: $part" >&2
+      $part
+      ;;
     wayland) echo "bench: $part" >&2; wayland_keys ;;
     *) echo "bench: no figure \"$part\"" >&2 ;;
   esac
