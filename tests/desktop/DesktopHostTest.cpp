@@ -197,22 +197,31 @@ TEST_F(DesktopHostTest, FileBrowserIsTheDesktopsUnlessAScenarioAnswersIt)
     EXPECT_TRUE(*qtsOwn);
 }
 
+// Read one by one, and read after the host was told they come, where it reads them together.
 TEST_F(DesktopHostTest, PicturesReadThatAreImagesAndRegularFilesOnly)
 {
-    QImage img(5, 3, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    ASSERT_TRUE(img.save(QString::fromStdString(path("red.bmp"))));
-    std::ofstream(path("junk.bmp")) << "not a picture";
-    mkfifo(path("fifo.bmp").c_str(), 0600);
+    for (const std::string round : {"one-by-one", "prepared"}) {
+        auto at = [&](const std::string& name) { return name.empty() ? path("") : path(round + "-" + name); };
+        QImage img(5, 3, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(QString::fromStdString(at("red.bmp"))));
+        ASSERT_TRUE(img.save(QString::fromStdString(at("red2.bmp"))));
+        std::ofstream(at("junk.bmp")) << "not a picture";
+        mkfifo(at("fifo.bmp").c_str(), 0600);
+        if (round == "prepared")
+            host->preparePictures({at("red.bmp"), at("junk.bmp"), at("fifo.bmp"), at("missing.bmp"), at("red2.bmp")});
 
-    host::Graphic g;
-    ASSERT_TRUE(host->readPicture(path("red.bmp"), g));
-    EXPECT_EQ(g.width, 5);
-    EXPECT_EQ(g.height, 3);
-    EXPECT_EQ(g.pixels->argb[0], 0xFFFF0000u);
-    for (const char* bad : {"junk.bmp", "fifo.bmp", "missing.bmp", ""})
-        EXPECT_FALSE(host->readPicture(path(bad), g)) << bad;
-    EXPECT_EQ(g.source, path("red.bmp")) << "a failed read leaves the picture as it was";
+        host::Graphic g;
+        for (const char* good : {"red.bmp", "red2.bmp"}) {
+            ASSERT_TRUE(host->readPicture(at(good), g)) << round << " " << good;
+            EXPECT_EQ(g.width, 5);
+            EXPECT_EQ(g.height, 3);
+            EXPECT_EQ(g.pixels->argb[0], 0xFFFF0000u);
+        }
+        for (const char* bad : {"junk.bmp", "fifo.bmp", "missing.bmp", ""})
+            EXPECT_FALSE(host->readPicture(at(bad), g)) << round << " " << bad;
+        EXPECT_EQ(g.source, at("red2.bmp")) << "a failed read leaves the picture as it was";
+    }
 }
 
 TEST_F(DesktopHostTest, ExecuteStartsARealProgramWithoutAShell)
