@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/common/PngChunks.h"
+#include "platform/common/XColorNames.h"
 
 namespace platform {
 
@@ -750,8 +751,8 @@ int hexDigit(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// "#RGB" up to "#RRRRGGGGBBBB", "None", or a common colour name. A name not in the
-// short list below draws black rather than losing the whole picture.
+// "#RGB" up to "#RRRRGGGGBBBB", "None", or an X colour name. A name X does not know
+// draws black rather than losing the whole picture.
 std::uint32_t xpmColor(const std::string& value)
 {
     std::string name;
@@ -775,17 +776,11 @@ std::uint32_t xpmColor(const std::string& value)
         }
         return rgb(ch[0], ch[1], ch[2]);
     }
-    static const std::pair<const char*, std::uint32_t> names[] = {
-        {"black", 0x000000},     {"white", 0xFFFFFF},    {"red", 0xFF0000},       {"green", 0x00FF00},
-        {"blue", 0x0000FF},      {"yellow", 0xFFFF00},   {"cyan", 0x00FFFF},      {"magenta", 0xFF00FF},
-        {"gray", 0xBEBEBE},      {"grey", 0xBEBEBE},     {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3},
-        {"darkgray", 0xA9A9A9},  {"darkgrey", 0xA9A9A9}, {"orange", 0xFFA500},    {"brown", 0xA52A2A},
-        {"purple", 0xA020F0},    {"pink", 0xFFC0CB},     {"navy", 0x000080},      {"maroon", 0xB03060},
-        {"darkgreen", 0x006400}, {"darkred", 0x8B0000},  {"darkblue", 0x00008B},  {"gold", 0xFFD700},
-    };
-    for (const auto& [n, v] : names)
-        if (name == n)
-            return kOpaque | v;
+    const auto* end = std::end(xColorNames);
+    const auto* it = std::lower_bound(std::begin(xColorNames), end, name,
+                                      [](const XColorName& c, const std::string& n) { return c.name < n; });
+    if (it != end && it->name == name)
+        return kOpaque | it->rgb;
     return kOpaque;
 }
 

@@ -421,6 +421,29 @@ static char *icon[] = {
     EXPECT_EQ(g.pixels->argb, (Pixels{0x00000000u, 0xFFFF8000u, 0xFFFFFFFFu, 0xFF1256ABu, 0xFFFFFFFFu, 0}));
 }
 
+// Every X colour name, in any letter case and with or without its spaces; a name X does
+// not know stays black rather than losing the picture.
+TEST_F(PictureFileTest, XpmKnowsTheXColourNames)
+{
+    const std::string file = put("x.xpm", std::string(R"(/* XPM */
+static char *icon[] = {
+"6 1 6 1",
+"a c SteelBlue",
+"b c gray50",
+"c c ghost white",
+"d c DarkSlateGray4",
+"e c Light Goldenrod Yellow",
+"f c NoSuchColour",
+"abcdef"
+};
+)"));
+    host::Graphic g;
+    std::string why;
+    ASSERT_TRUE(platform::readPicture(file, g, &why)) << why;
+    ASSERT_NE(g.pixels, nullptr);
+    EXPECT_EQ(g.pixels->argb, (Pixels{0xFF4682B4u, 0xFF7F7F7Fu, 0xFFF8F8FFu, 0xFF528B8Bu, 0xFFFAFAD2u, 0xFF000000u}));
+}
+
 // ---- refusals
 
 std::uint32_t crc32(const Bytes& b, std::size_t from)
