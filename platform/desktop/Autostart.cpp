@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace desktop {
 
@@ -17,7 +19,7 @@ QString autostartPath()
 
 bool autostartEnabled() { return QFile::exists(autostartPath()); }
 
-bool setAutostart(bool on, const QString& program, QString* why)
+bool setAutostart(bool on, const QStringList& command, QString* why)
 {
     const QString path = autostartPath();
     if (!on) {
@@ -30,18 +32,28 @@ bool setAutostart(bool on, const QString& program, QString* why)
         *why = "cannot make " + QFileInfo(path).path();
         return false;
     }
-    // The desktop entry's Exec quoting: the path in double quotes with \ " ` $ escaped,
-    // then every backslash doubled again as in any string value, and % as %%.
-    QString exec = program;
-    for (const char* c : {"\\", "\"", "`", "$"})
-        exec.replace(c, QString("\\") + c);
-    exec.replace("\\", "\\\\").replace("%", "%%");
+    // The desktop entry's Exec quoting: the program, and any word not plain, in double
+    // quotes with \ " ` $ escaped, then every backslash doubled again as in any string
+    // value, and % as %%.
+    static const QRegularExpression plain("^[A-Za-z0-9_/.,:=+@-]+$");
+    QStringList words;
+    for (QString word : command) {
+        if (words.isEmpty() || !plain.match(word).hasMatch()) {
+            for (const char* c : {"\\", "\"", "`", "$"})
+                word.replace(c, QString("\\") + c);
+            word = '"' + word + '"';
+        }
+        words << word.replace("\\", "\\\\").replace("%", "%%");
+    }
+    // TryExec is a plain string value: once the program is removed, the session skips the entry.
+    QString tryExec = command.value(0);
+    tryExec.replace("\\", "\\\\");
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(
             "[Desktop Entry]\nType=Application\nName=Zentrova\n"
             "Comment=The Zentrova button bar, started with the session\n");
-        file.write(("Exec=\"" + exec + "\"\nIcon=zentrova\nTerminal=false\n").toUtf8());
+        file.write(("Exec=" + words.join(' ') + "\nTryExec=" + tryExec + "\nIcon=zentrova\nTerminal=false\n").toUtf8());
         if (file.commit())
             return true;
     }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace desktop {
 
 QString autostartPath();
 bool autostartEnabled();
-// Writes the entry, starting `program`, or removes it; false with a reason in `why`.
-bool setAutostart(bool on, const QString& program, QString* why);
+// Writes the entry, starting the program command[0] with the rest as its arguments, or
+// removes it; false with a reason in `why`.
+bool setAutostart(bool on, const QStringList& command, QString* why);
 
 }  // namespace desktop

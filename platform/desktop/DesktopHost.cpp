@@ -62,6 +62,7 @@ DesktopHost::DesktopHost(DesktopOptions options)
       window_(HostWindow::Chrome::Later),
       keys_([this](const QString& reason) { window_.setHostMessage(reason); })
 {
+    window_.setPrivateFolder(options_.privDir);
     connect(&window_, &HostWindow::openFormRequested, this, &DesktopHost::askOpenForm);
     connect(&window_, &HostWindow::runScriptRequested, this, &DesktopHost::askRunScript);
     connect(&window_, &HostWindow::closing, this, &DesktopHost::closeAll);

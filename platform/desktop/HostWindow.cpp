@@ -156,7 +156,10 @@ void HostWindow::buildChrome()
     session->setChecked(autostartEnabled());
     connect(session, &QAction::toggled, this, [this, session](bool on) {
         QString why;
-        if (setAutostart(on, QString::fromStdString(platform::programPath()), &why))
+        QStringList command{QString::fromStdString(platform::programPath())};
+        if (!privDir_.isEmpty())
+            command << "--priv" << privDir_;
+        if (setAutostart(on, command, &why))
             return;
         QSignalBlocker keep(session);
         session->setChecked(!on);

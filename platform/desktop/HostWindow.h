@@ -29,6 +29,8 @@ public:
     // its keys and programs stays there until the next press, whatever the bar shows.
     void setHostMessage(const QString& text);
     QString hostMessage() const;
+    // The private folder the host uses, which a start with the session opens again.
+    void setPrivateFolder(const QString& dir) { privDir_ = dir; }
     // Shows the host's own menu bar again, whatever a form did to it.
     void restoreMenu();
     // The point from which forms are placed: the window's top-left corner on screen.
@@ -58,6 +60,7 @@ private:
     QLabel* hostMessage_ = nullptr;
     QString hostMessageText_;
     QWidget* desktop_;
+    QString privDir_;
     Dialogs dialogs_;
 };
 

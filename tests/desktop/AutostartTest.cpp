@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "platform/common/PluginLoader.h"
 #include "platform/desktop/Autostart.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/HostWindow.h"
@@ -33,6 +34,7 @@ protected:
 TEST_F(AutostartTest, TheMenuEntryAddsAndRemovesTheAutostartEntry)
 {
     desktop::HostWindow window;
+    window.setPrivateFolder("/srv/bars/ann's bar");
     auto* session = window.findChild<QAction*>("StartWithSession");
     ASSERT_NE(session, nullptr);
     EXPECT_FALSE(session->isChecked());
@@ -42,7 +44,10 @@ TEST_F(AutostartTest, TheMenuEntryAddsAndRemovesTheAutostartEntry)
     QFile file(entry());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains("\nExec=\"")) << text.toStdString();
+    // The next login opens the same folder, and a removed program is not tried.
+    const QString program = QString::fromStdString(platform::programPath());
+    EXPECT_TRUE(text.contains("\nExec=\"" + program + "\" --priv \"/srv/bars/ann's bar\"\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nTryExec=" + program + "\n")) << text.toStdString();
     // A second window sees the entry that is there.
     EXPECT_TRUE(desktop::HostWindow().findChild<QAction*>("StartWithSession")->isChecked());
 
@@ -62,10 +67,14 @@ TEST_F(AutostartTest, TheMenuEntryAddsAndRemovesTheAutostartEntry)
 TEST_F(AutostartTest, ExecQuotesAPathWithSpacesAndSpecialCharacters)
 {
     QString why;
-    ASSERT_TRUE(desktop::setAutostart(true, "/opt/my apps/zent$host%1", &why)) << why.toStdString();
+    ASSERT_TRUE(desktop::setAutostart(true, {"/opt/my apps/zent$host%1", "--priv", "/a\\b"}, &why))
+        << why.toStdString();
     QFile file(entry());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("\nExec=\"/opt/my apps/zent\\\\$host%%1\"\n"));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/my apps/zent\\\\$host%%1\" --priv \"/a\\\\\\\\b\"\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\nTryExec=/opt/my apps/zent$host%1\n")) << text.toStdString();
 }
 
 TEST_F(AutostartTest, ARelativeConfigHomeIsIgnored)
