@@ -55,6 +55,18 @@ private:
     bool& failed_;
 };
 
+// The Recorder's default and settings brought from Windows name Windows programs, which
+// a Linux desktop never has: the person is told what to give instead.
+QString windowsProgramHint(const QString& program)
+{
+    if (!program.endsWith(".exe", Qt::CaseInsensitive))
+        return {};
+    if (program.compare("recorder.exe", Qt::CaseInsensitive) == 0)
+        return ". Recorder.exe is the Windows recorder: Ctrl+Shift+right-click the Recorder button and give a Linux "
+               "recorder's command line, such as cnee's (the README's \"Recording macros with cnee\")";
+    return ". " + program + " is a Windows program: give the button a Linux command";
+}
+
 }  // namespace
 
 DesktopHost::DesktopHost(DesktopOptions options)
@@ -372,7 +384,8 @@ bool DesktopHost::execute(const String& commandLine)
     if (!started) {
         // The bar does not look at why; the person at the desktop is told in the host's
         // own message place.
-        const QString reason = "Could not start " + q(commandLine) + (why.empty() ? "" : ": " + q(why));
+        const QString reason = "Could not start " + q(commandLine) + (why.empty() ? "" : ": " + q(why)) +
+                               (argv && !argv->empty() ? windowsProgramHint(q(argv->front())) : QString());
         qWarning().noquote() << reason;
         window_.setHostMessage(reason);
         keys_.programNotStarted();

@@ -264,6 +264,28 @@ TEST_F(DesktopHostTest, AProgramThatCannotStartIsToldInTheHostsOwnMessagePlace)
     }
 }
 
+// The Recorder's own default and a settings file from Windows name programs no Linux has:
+// the message says what to give instead.
+TEST_F(DesktopHostTest, AWindowsProgramNotFoundIsToldWhatToGiveInstead)
+{
+    struct Case {
+        std::string commandLine, hint;
+    };
+    const Case cases[] = {
+        Case{"Recorder.exe", "Ctrl+Shift+right-click the Recorder button and give a Linux recorder"},
+        Case{"RECORDER.EXE /x", "such as cnee"},
+        Case{"notepad.exe notes.txt", "a Windows program: give the button a Linux command"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(host->execute(c.commandLine));
+        const std::string said = host->window().hostMessage().toStdString();
+        EXPECT_EQ(said.rfind("Could not start " + c.commandLine + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.hint), std::string::npos) << said;
+    }
+    EXPECT_FALSE(host->execute("no-such-program-zentrova"));
+    EXPECT_EQ(host->window().hostMessage().toStdString().find("Windows"), std::string::npos);
+}
+
 TEST_F(DesktopHostTest, DrivesAndResourcesComeFromTheSystem)
 {
     auto drives = host->drives();
