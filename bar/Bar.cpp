@@ -57,8 +57,8 @@ std::optional<host::PropValue> Bar::variable(const host::String& path, const hos
     return std::nullopt;
 }
 
-// The picture buttons by what they do; a ZentroKey by its status-line message, or by its
-// number while it has none.
+// The picture buttons by what they do, a ZentroKey by its number and message, and the
+// command page by the button it programs.
 std::optional<host::AccessibleText> Bar::accessible(const host::String& path) const
 {
     const bool unsaved = !page.btnsaved || !page.macsaved;
@@ -69,16 +69,16 @@ std::optional<host::AccessibleText> Bar::accessible(const host::String& path) co
         {names::mover, "Move the bar"},
         {names::saveClose, "Close Zentrova"},
         {names::minimBtn, "Save and minimize"},
+        {names::xywh, "Coordinates of an object"},
     };
     for (const auto& [object, name] : named)
         if (path == object)
-            return host::AccessibleText{name, path == names::minimBtn && unsaved ? "unsaved changes" : ""};
-    for (int n = 1; n <= names::keyCount; ++n) {
-        if (path != names::key(n))
-            continue;
-        const host::String message = page.bttnmsg.valueOr(static_cast<std::size_t>(n), "");
-        return host::AccessibleText{message.empty() ? std::to_string(n) : message, ""};
-    }
+            return host::AccessibleText{name, path == names::minimBtn && unsaved ? "unsaved changes" : "", ""};
+    if (path == names::cmdPage)
+        return host::AccessibleText{"Programming ZentroKey " + std::to_string(page.hot), "", ""};
+    for (int n = 1; n <= names::keyCount; ++n)
+        if (path == names::key(n))
+            return ZentroKey::accessible(n, page.bttnmsg.valueOr(static_cast<std::size_t>(n), ""));
     return std::nullopt;
 }
 

@@ -94,9 +94,10 @@ void bind(HandlerTable& handlers, const String& path, T& object, std::initialize
 }
 
 // What a screen reader says of an object a person can press: its name, and its state
-// beyond what the host sees itself (such as unsaved changes).
+// beyond what the host sees itself (such as unsaved changes); `help` is what the mouse is
+// shown when it rests on the object. A page named here is a group, never pressed.
 struct AccessibleText {
-    String name, description;
+    String name, description, help;
 };
 
 class FormDocument {

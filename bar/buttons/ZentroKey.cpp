@@ -14,6 +14,10 @@ namespace bar {
 
 namespace {
 constexpr const char* notProgrammed = "This button not programmed for commands";
+constexpr const char* mouseGestures =
+    "Right-click: choose its picture\nCtrl+right-click: program its command\nShift+right-click: enter its message";
+constexpr const char* keyGestures =
+    "Menu: choose its picture, Ctrl+Menu: program its command, Shift+Menu: enter its message";
 }  // namespace
 
 void ZentroKey::bind(host::HandlerTable& handlers, const host::String& name)
@@ -105,6 +109,12 @@ void ZentroKey::mouseRightUp(host::Event& event)
     } else if (page_.shiftkey && !page_.ctrlkey) {
         programmer_.setMsg(n);
     }
+}
+
+host::AccessibleText ZentroKey::accessible(int n, const host::String& message)
+{
+    const host::String number = "ZentroKey " + std::to_string(n);
+    return {message.empty() ? number : number + ": " + message, keyGestures, mouseGestures};
 }
 
 host::UIObject ZentroKey::visiblePicture() const

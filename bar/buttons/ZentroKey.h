@@ -32,6 +32,8 @@ public:
     void punchIt();
 
     std::optional<host::PropValue> variable(const host::String& name) const;
+    // Button n by its number and message, with the gestures that program it.
+    static host::AccessibleText accessible(int n, const host::String& message);
 
     host::SmallInt n = 0;
 

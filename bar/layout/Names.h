@@ -11,6 +11,7 @@ namespace bar::names {
 
 inline constexpr const char* form = "BARFORM";
 inline constexpr const char* barPage = "BARPAGE";
+inline constexpr const char* cmdPage = "CMDPAGE";
 inline constexpr const char* recorder = "BARPAGE.RECORDER";
 inline constexpr const char* recorderGraphic = "BARPAGE.RECORDER.GRAPHIC";
 inline constexpr const char* saveClose = "BARPAGE.SAVECLOSE";

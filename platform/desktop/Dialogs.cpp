@@ -49,6 +49,8 @@ public:
         // Typing replaces the preset, as in Qt's own input dialog.
         edit->selectAll();
         edit->setObjectName(valueEditName);
+        // The title asks for the value: a screen reader says it with the field.
+        edit->setAccessibleName(title);
         edit->setMinimumWidth(320);
         error = new QLabel(this);
         error->setStyleSheet("color: #b00000");

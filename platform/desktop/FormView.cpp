@@ -62,6 +62,8 @@ public:
     {
         keepOffFocus(this);
         setFocusPolicy(Qt::StrongFocus);
+        // The window is never active, yet its buttons teach their gestures to the mouse.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
     }
 
 protected:
@@ -286,7 +288,7 @@ bool FormView::pressable(int index) const
 {
     const auto& obj = runtime_->object(index);
     return obj.cls() == host::ObjectClass::Button || obj.cls() == host::ObjectClass::RadioOption ||
-           document_->accessible(obj.fullName()).has_value();
+           (obj.cls() != host::ObjectClass::Page && document_->accessible(obj.fullName()).has_value());
 }
 
 host::String FormView::label(int index) const

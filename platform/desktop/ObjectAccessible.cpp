@@ -2,6 +2,8 @@
 #include "platform/desktop/ObjectAccessible.h"
 
 #include <QAccessibleWidget>
+#include <algorithm>
+#include <vector>
 
 #include "platform/common/Gestures.h"
 #include "platform/desktop/FormView.h"
@@ -26,7 +28,12 @@ public:
         case QAccessible::Name:
             if (named)
                 return QString::fromStdString(named->name);
-            return QString::fromStdString(view.label(widget_->index()));
+            // Pictures, lines and groups are known by their internal names only, which
+            // nobody should hear; a text says what it shows.
+            if (view.pressable(widget_->index()))
+                return QString::fromStdString(view.label(widget_->index()));
+            return obj.cls() == ObjectClass::Text && !isSymbol(obj.spec()) ? QString::fromStdString(obj.text)
+                                                                           : QString();
         case QAccessible::Description: {
             QStringList state;
             if (named && !named->description.empty())
@@ -37,6 +44,22 @@ public:
         }
         default: return QAccessibleWidget::text(t);
         }
+    }
+
+    // The objects in the order they stand on the screen, left to right, then top to
+    // bottom, not the order they were made or raised in.
+    int childCount() const override { return static_cast<int>(children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto c = children();
+        return index >= 0 && index < static_cast<int>(c.size()) ? QAccessible::queryAccessibleInterface(c[index])
+                                                                : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto c = children();
+        const auto at = std::find(c.begin(), c.end(), child ? child->object() : nullptr);
+        return at == c.end() ? -1 : static_cast<int>(at - c.begin());
     }
 
     QAccessible::State state() const override
@@ -77,6 +100,20 @@ public:
     }
 
 private:
+    std::vector<QObject*> children() const
+    {
+        std::vector<QWidget*> shown;
+        for (QObject* o : widget_->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
+                shown.push_back(w);
+        std::stable_sort(shown.begin(), shown.end(), [](const QWidget* a, const QWidget* b) {
+            return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
+        });
+        return {shown.begin(), shown.end()};
+    }
+
+    static bool isSymbol(const host::ObjectSpec& spec) { return spec.font && spec.font->face == "Wingdings"; }
+
     static QAccessible::Role roleOf(ObjectWidget* w)
     {
         auto& view = w->view();

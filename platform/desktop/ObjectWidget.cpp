@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/ObjectWidget.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -207,6 +209,19 @@ const QImage& ObjectWidget::prepared(const QPainter& p, const QRect& target, Ras
         shown_ = {key, laidOut ? nullptr : g.pixels, device, rop, std::move(img)};
     }
     return shown_.image;
+}
+
+// The document's help for the object, asked when the mouse rests, since it may change.
+bool ObjectWidget::event(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    const auto named = view_.document().accessible(form().object(index_).fullName());
+    if (named && !named->help.empty())
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), QString::fromStdString(named->help), this);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void ObjectWidget::paintEvent(QPaintEvent*)

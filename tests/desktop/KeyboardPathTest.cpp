@@ -70,9 +70,9 @@ protected:
 TEST_F(KeyboardPath, WhatAPersonCanPressIsANamedPushButtonAndTheRestCarriesItsOwnRole)
 {
     const std::pair<const char*, const char*> named[] = {
-        {"ZENTRKEY2", "Say hello"},
-        {"ZENTRKEY3", "3"},
-        {"ZENTRKEY16", "16"},
+        {"ZENTRKEY2", "ZentroKey 2: Say hello"},
+        {"ZENTRKEY3", "ZentroKey 3"},
+        {"ZENTRKEY16", "ZentroKey 16"},
         {"INFO", "System information and quick help"},
         {"RECORDER", "Recorder and macro list"},
         {"BARPAGE.TOOLS", "Tools: edit or clear a button"},
@@ -91,6 +91,9 @@ TEST_F(KeyboardPath, WhatAPersonCanPressIsANamedPushButtonAndTheRestCarriesItsOw
     EXPECT_EQ(name("SEND"), "+ SENDKEYS..");
     EXPECT_EQ(accessible("ZENTRKEY3.NUMBER")->role(), QAccessible::Graphic);
     EXPECT_EQ(accessible("DISKCHAR")->role(), QAccessible::StaticText);
+    // A picture, a symbol and a group say nothing of their internal names.
+    for (const char* unnamed : {"ZENTRKEY3.NUMBER", "DISKCHAR", "CMDBOX", "BARPAGE"})
+        EXPECT_EQ(name(unnamed), "") << unnamed;
     EXPECT_EQ(accessible("MINIMBTN")->text(QAccessible::Description), "");
 }
 
@@ -146,7 +149,7 @@ TEST_F(KeyboardPath, TheMenuKeyMakesTheRightClickGesturesOfTheMarkedButton)
     // The message becomes the button's name, and the save button tells the change.
     key(Qt::Key_Menu, Qt::ShiftModifier);
     EXPECT_EQ(seen.size(), 2u);
-    EXPECT_EQ(name("ZENTRKEY1"), "Open the mail");
+    EXPECT_EQ(name("ZENTRKEY1"), "ZentroKey 1: Open the mail");
     EXPECT_EQ(accessible("MINIMBTN")->text(QAccessible::Description), "unsaved changes");
     EXPECT_EQ(marked(), "ZENTRKEY1");
     // Ctrl+Shift+F10 is Ctrl with the Menu key: the command page, its first option marked.

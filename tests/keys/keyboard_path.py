@@ -149,13 +149,43 @@ class KeyboardPath(unittest.TestCase):
         walk(host)
         return found
 
+    def bar_nodes(self):
+        """(role, name, x) of every showing object of the bar's window, in the tree's order."""
+        host = wait_until(lambda: next((a for a in pyatspi.Registry.getDesktop(0)
+                                        if a is not None and a.name == "zenthost"), None))
+        self.assertIsNotNone(host, "the host is not on the accessibility bus")
+        bar = wait_until(lambda: next((w for w in host if w is not None and w.name == "Zentrova"), None))
+        self.assertIsNotNone(bar, "no bar window in the accessible tree")
+        found = []
+
+        def walk(node):
+            if node is None or not node.getState().contains(pyatspi.STATE_SHOWING):
+                return
+            x = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).x
+            found.append((node.getRole(), node.name, x))
+            for child in node:
+                walk(child)
+        walk(bar)
+        return found
+
     def test_every_button_of_the_bar_is_a_named_push_button(self):
-        buttons = wait_until(lambda: (lambda b: b if "Say hello" in b else None)(self.bar_buttons()))
-        self.assertIsNotNone(buttons, "the ZentroKeys are not named")
-        for name in ["Say hello", "1", "3", "16", "System information and quick help", "Recorder and macro list",
-                     "Tools: edit or clear a button", "Move the bar", "Close Zentrova", "Save and minimize"]:
+        buttons = wait_until(lambda: (lambda b: b if "ZentroKey 2: Say hello" in b else None)(self.bar_buttons()))
+        self.assertIsNotNone(buttons, "the ZentroKeys are not named: %s" % self.bar_buttons())
+        for name in ["ZentroKey 1", "ZentroKey 3", "ZentroKey 16", "System information and quick help",
+                     "Recorder and macro list", "Tools: edit or clear a button", "Move the bar", "Close Zentrova",
+                     "Save and minimize"]:
             self.assertIn(name, buttons)
         self.assertEqual(buttons["Save and minimize"], "")
+        self.assertIn("Ctrl+Menu", buttons["ZentroKey 1"])
+
+    def test_the_bar_is_read_in_screen_order_and_says_no_internal_names(self):
+        nodes = self.bar_nodes()
+        pressed = [(x, name) for role, name, x in nodes if role == pyatspi.ROLE_PUSH_BUTTON]
+        self.assertEqual(pressed, sorted(pressed), "the buttons are not in screen order")
+        self.assertEqual([n for _, n in pressed[:3]], ["ZentroKey 1", "ZentroKey 2: Say hello", "ZentroKey 3"])
+        # Pictures, lines and groups carry no words of their own; only what a person reads is said.
+        said = [(role, name) for role, name, _ in nodes[1:] if name and role != pyatspi.ROLE_PUSH_BUTTON]
+        self.assertEqual(said, [], "objects speak their internal names")
 
     def test_a_zentrokey_pressed_by_keyboard_alone_types_into_the_users_program(self):
         self.xdotool("key", "super+z")
@@ -179,6 +209,53 @@ class KeyboardPath(unittest.TestCase):
         self.xdotool("key", "Escape")
         self.assertTrue(wait_until(lambda: self.focus() == self.user), "Escape did not give the focus back")
         self.assertEqual(self.typed(), "")
+
+    def focused_on_bar(self):
+        return [name for role, name, _ in self.bar_nodes() if role == pyatspi.ROLE_PUSH_BUTTON
+                and self.node_named(name).getState().contains(pyatspi.STATE_FOCUSED)]
+
+    def node_named(self, name, role=pyatspi.ROLE_PUSH_BUTTON):
+        def find(node):
+            if node is None:
+                return None
+            if node.name == name and node.getRole() == role:
+                return node
+            return next((hit for hit in map(find, node) if hit is not None), None)
+        return find(next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "zenthost"), None))
+
+    def test_a_dialog_names_its_field_and_gives_the_mark_back_where_it_was(self):
+        bar = self.window("^Zentrova$")
+        self.xdotool("key", "super+z")
+        self.assertTrue(wait_until(lambda: self.focus() == bar))
+        self.xdotool("key", "Tab", "shift+Menu")
+        dialog = wait_until(lambda: self.window("^Message..$"))
+        self.assertTrue(dialog, self.read(self.host_log))
+        self.assertTrue(wait_until(lambda: self.node_named("Message..", pyatspi.ROLE_TEXT)),
+                        "the value field has no label")
+        self.xdotool("key", "Escape")
+        self.assertTrue(wait_until(lambda: self.focus() == bar))
+        self.assertEqual(wait_until(lambda: self.focused_on_bar() == ["ZentroKey 2: Say hello"] and
+                                    self.focused_on_bar()), ["ZentroKey 2: Say hello"],
+                         "the mark did not come back to the button it was on")
+        # After the picture dialog too, the next gesture goes to the same button: its
+        # message is the preset.
+        self.xdotool("key", "Menu")
+        self.assertTrue(wait_until(lambda: self.window("^Select a picture$")), self.read(self.host_log))
+        self.xdotool("key", "Escape")
+        self.assertTrue(wait_until(lambda: self.focus() == bar))
+        self.xdotool("key", "shift+Menu")
+        field = wait_until(lambda: self.node_named("Message..", pyatspi.ROLE_TEXT))
+        self.assertTrue(field, self.read(self.host_log))
+        self.assertEqual(wait_until(lambda: field.queryText().getText(0, -1)), "Say hello")
+        self.xdotool("key", "Escape")
+
+    def test_the_command_page_says_which_button_it_programs(self):
+        bar = self.window("^Zentrova$")
+        self.xdotool("key", "super+z")
+        self.assertTrue(wait_until(lambda: self.focus() == bar))
+        self.xdotool("key", "Tab", "Tab", "ctrl+shift+F10")
+        page = wait_until(lambda: [name for role, name, _ in self.bar_nodes() if role == pyatspi.ROLE_PANEL and name])
+        self.assertEqual(page, ["Programming ZentroKey 3"])
 
     def test_the_shortcut_is_at_zs_place_on_a_layout_without_latin_letters(self):
         # A host started on a Russian layout, whose key in z's place types я.
