@@ -18,6 +18,7 @@
 #include "platform/common/PluginLoader.h"
 #include "platform/desktop/Autostart.h"
 #include "platform/desktop/Dialogs.h"
+#include "platform/desktop/HelpPages.h"
 
 namespace desktop {
 
@@ -170,6 +171,26 @@ void HostWindow::buildChrome()
     connect(openForm, &QAction::triggered, this, &HostWindow::openFormRequested);
     connect(runScript, &QAction::triggered, this, &HostWindow::runScriptRequested);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    const std::pair<const char*, const char*> pages[] = {
+        {"HelpGettingStarted", "&Getting Started"},
+        {"HelpKeyboard", "The &Keyboard Path"},
+        {"HelpSettings", "Where the &Settings Live"},
+        {"HelpAbout", "&About Zentrova"},
+    };
+    for (const auto& [name, text] : pages) {
+        QAction* page = help->addAction(text);
+        page->setObjectName(name);
+        const QString title = QString(text).remove('&');
+        connect(page, &QAction::triggered, this, [this, name = QString(name), title] {
+            const QString body = name == "HelpGettingStarted" ? gettingStartedPage()
+                                 : name == "HelpKeyboard"     ? keyboardPage(shortcut_)
+                                 : name == "HelpSettings"     ? settingsPage(privDir_, autostartPath())
+                                                              : aboutPage();
+            dialogs_.showBox(this, DialogKind::Info, title, body);
+        });
+    }
 
     QToolBar* speedBar = addToolBar("SpeedBar");
     speedBar->setObjectName("SpeedBar");

@@ -31,6 +31,8 @@ public:
     QString hostMessage() const;
     // The private folder the host uses, which a start with the session opens again.
     void setPrivateFolder(const QString& dir) { privDir_ = dir; }
+    // The key grabbed for the bar, which the Help menu names; empty for none.
+    void setBarShortcut(const QString& keys) { shortcut_ = keys; }
     // Shows the host's own menu bar again, whatever a form did to it.
     void restoreMenu();
     // The point from which forms are placed: the window's top-left corner on screen.
@@ -61,6 +63,7 @@ private:
     QString hostMessageText_;
     QWidget* desktop_;
     QString privDir_;
+    QString shortcut_;
     Dialogs dialogs_;
 };
 

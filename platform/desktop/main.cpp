@@ -403,6 +403,7 @@ int runWindow(const CommandLine& cl)
     // The keyboard's way to the bar: a key grabbed on X11, `zenthost --focus-bar` anywhere.
     scripts.onFocusBar([&host] { host->focusBar(); });
     desktop::BarShortcut shortcut([&host] { host->focusBar(); });
+    host->window().setBarShortcut(shortcut.active() ? shortcut.keys() : QString());
     if (!shortcut.active()) {
         qInfo().noquote() << "no keyboard shortcut to the bar:" << shortcut.whyNot();
         // Said where the user looks, unless they asked for none.
