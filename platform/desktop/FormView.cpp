@@ -80,6 +80,13 @@ protected:
     }
     // Tab is a key like the others: the keyboard path moves its own mark.
     bool focusNextPrevChild(bool) override { return false; }
+    // The window's activation says the window has the focus; what a screen reader
+    // should say is the marked object, once the window's own focus is told.
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QWidget::focusInEvent(e);
+        QTimer::singleShot(0, this, [this] { view_.announceMark(); });
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if (view_.keyboardKey(*e))
@@ -353,7 +360,15 @@ void FormView::showCursor()
     mark_->raise();
     mark_->show();
     mark_->update();
-    QAccessibleEvent focused(w, QAccessible::Focus);
+    announceMark();
+}
+
+void FormView::announceMark()
+{
+    const int marked = keyCursor();
+    if (marked < 0 || detached_)
+        return;
+    QAccessibleEvent focused(widgets_[static_cast<std::size_t>(marked)], QAccessible::Focus);
     QAccessible::updateAccessibility(&focused);
 }
 

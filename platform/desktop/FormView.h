@@ -79,6 +79,8 @@ public:
     // The marked object while the window has the focus and the keyboard is in use; -1
     // otherwise (the command page shows no mark to the mouse).
     int keyCursor() const { return holdsFocus_ && marking_ ? keyCursor_ : -1; }
+    // Tells a screen reader that the marked object, if any, has the focus.
+    void announceMark();
 
     // Runs one gesture's events: the form is the one whose handlers run, and screen
     // updates held by the logic are released when the events end.

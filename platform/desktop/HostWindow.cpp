@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/HostWindow.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -118,6 +119,50 @@ private:
     std::function<void()> restore_;
 };
 
+// The status line and the host's message place are notifications in the status bar: a
+// screen reader speaks each as it is shown, so every new text is shown afresh.
+class SpokenLabel : public QAccessibleWidget {
+public:
+    explicit SpokenLabel(QLabel* label) : QAccessibleWidget(label, QAccessible::Notification), label_(label) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? label_->text() : QAccessibleWidget::text(t);
+    }
+
+private:
+    QLabel* label_;
+};
+
+constexpr const char* spokenProperty = "zentSpoken";
+
+QAccessibleInterface* spokenFactory(const QString&, QObject* object)
+{
+    auto* label = qobject_cast<QLabel*>(object);
+    return label && label->property(spokenProperty).toBool() ? new SpokenLabel(label) : nullptr;
+}
+
+QLabel* spokenLabel(const QString& text, QWidget* parent)
+{
+    static const bool installed = (QAccessible::installFactory(spokenFactory), true);
+    (void)installed;
+    auto* label = new QLabel(parent);
+    label->setProperty(spokenProperty, true);
+    label->setText(text);
+    return label;
+}
+
+void say(QLabel* label, const QString& text)
+{
+    if (text == label->text())
+        return;
+    const bool shown = label->isVisible() && !text.isEmpty();
+    if (shown)
+        label->hide();
+    label->setText(text);
+    if (shown)
+        label->show();
+}
+
 }  // namespace
 
 HostWindow::HostWindow(Chrome chrome)
@@ -203,10 +248,10 @@ void HostWindow::buildChrome()
     speedBar->addAction(runScript);
     speedBar->addAction(exit);
 
-    status_ = new QLabel(statusText_, this);
+    status_ = spokenLabel(statusText_, this);
     status_->setObjectName("StatusLine");
     statusBar()->addWidget(status_, 1);
-    hostMessage_ = new QLabel(hostMessageText_, this);
+    hostMessage_ = spokenLabel(hostMessageText_, this);
     hostMessage_->setObjectName("HostMessage");
     statusBar()->addPermanentWidget(hostMessage_);
 }
@@ -215,7 +260,7 @@ void HostWindow::setStatus(const QString& text)
 {
     statusText_ = text;
     if (status_)
-        status_->setText(text);
+        say(status_, text);
 }
 
 QString HostWindow::status() const { return statusText_; }
@@ -224,7 +269,7 @@ void HostWindow::setHostMessage(const QString& text)
 {
     hostMessageText_ = text;
     if (hostMessage_)
-        hostMessage_->setText(text);
+        say(hostMessage_, text);
 }
 
 QString HostWindow::hostMessage() const { return hostMessageText_; }

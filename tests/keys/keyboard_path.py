@@ -33,6 +33,34 @@ if missing:
     sys.exit(0)
 
 
+class Heard:
+    """The accessibility events of some kinds, as a screen reader hears them."""
+
+    def __init__(self, *kinds):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.events = []
+        self.kinds = kinds
+        pyatspi.Registry.registerEventListener(self.hear, *kinds)
+
+    def hear(self, event):
+        try:
+            self.events.append((event.type, event.source.name, event.source.getRole(), event.detail1))
+        except Exception:  # an object gone before it is read
+            pass
+
+    def until(self, done, limit=15.0):
+        """Turns the event loop until done(events) is true; returns the events."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline and not done(self.events):
+            self.context.iteration(False)
+            time.sleep(0.01)
+        return self.events
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.hear, *self.kinds)
+
+
 def wait_until(done, limit=15.0):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
@@ -116,14 +144,14 @@ class KeyboardPath(unittest.TestCase):
                        if line.startswith("press ") and line.split()[3] != "-")
 
     def host_labels(self):
-        """The texts of the host's labels (its status bar's among them)."""
+        """The texts of the host's labels and of its status bar's notifications."""
         host = next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "zenthost"), None)
         found = []
 
         def walk(node):
             if node is None:
                 return
-            if node.getRole() == pyatspi.ROLE_LABEL:
+            if node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_NOTIFICATION):
                 found.append(node.name)
             for child in node:
                 walk(child)
@@ -256,6 +284,28 @@ class KeyboardPath(unittest.TestCase):
         self.xdotool("key", "Tab", "Tab", "ctrl+shift+F10")
         page = wait_until(lambda: [name for role, name, _ in self.bar_nodes() if role == pyatspi.ROLE_PANEL and name])
         self.assertEqual(page, ["Programming ZentroKey 3"])
+
+    def test_the_shortcut_is_heard_with_the_marked_button(self):
+        heard = Heard("object:state-changed:focused", "window:activate")
+        self.addCleanup(heard.close)
+        self.xdotool("key", "super+z")
+        # What has the focus once the bar's window is active is what the screen reader says.
+        def last_focus(events):
+            after = [e for e in events[next((i for i, e in enumerate(events) if e[0] == "window:activate"),
+                                             len(events)):] if e[0].endswith("focused") and e[3] == 1]
+            return after[-1][1] if after else None
+        heard.until(lambda events: last_focus(events) == "ZentroKey 1", 5)
+        self.assertEqual(last_focus(heard.events), "ZentroKey 1", heard.events)
+
+    def test_the_status_line_is_heard(self):
+        heard = Heard("object:state-changed:showing")
+        self.addCleanup(heard.close)
+        self.xdotool("key", "super+z")
+        self.assertTrue(wait_until(lambda: self.focus() == self.window("^Zentrova$")))
+        self.xdotool("key", "Return")  # ZentroKey 1 has no command
+        said = "This button not programmed for commands"
+        spoken = lambda events: [e for e in events if e[1] == said and e[2] == pyatspi.ROLE_NOTIFICATION and e[3]]
+        self.assertTrue(spoken(heard.until(spoken)), heard.events)
 
     def test_the_shortcut_is_at_zs_place_on_a_layout_without_latin_letters(self):
         # A host started on a Russian layout, whose key in z's place types я.
