@@ -62,8 +62,8 @@ QString windowsProgramHint(const QString& program)
     if (!program.endsWith(".exe", Qt::CaseInsensitive))
         return {};
     if (program.compare("recorder.exe", Qt::CaseInsensitive) == 0)
-        return ". Recorder.exe is the Windows recorder: Ctrl+Shift+right-click the Recorder button and give a Linux "
-               "recorder's command line, such as cnee's (the README's \"Recording macros with cnee\")";
+        return ". Ctrl+Shift+right-click the Recorder button to give it a Linux recorder, such as cnee (see the "
+               "README)";
     return ". " + program + " is a Windows program: give the button a Linux command";
 }
 

@@ -159,6 +159,7 @@ void say(QLabel* label, const QString& text)
     if (shown)
         label->hide();
     label->setText(text);
+    label->setToolTip(text);  // the whole of a text too long for the window
     if (shown)
         label->show();
 }

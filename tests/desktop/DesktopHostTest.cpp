@@ -272,7 +272,7 @@ TEST_F(DesktopHostTest, AWindowsProgramNotFoundIsToldWhatToGiveInstead)
         std::string commandLine, hint;
     };
     const Case cases[] = {
-        Case{"Recorder.exe", "Ctrl+Shift+right-click the Recorder button and give a Linux recorder"},
+        Case{"Recorder.exe", "Ctrl+Shift+right-click the Recorder button to give it a Linux recorder"},
         Case{"RECORDER.EXE /x", "such as cnee"},
         Case{"notepad.exe notes.txt", "a Windows program: give the button a Linux command"},
     };
