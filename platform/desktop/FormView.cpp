@@ -170,6 +170,7 @@ void FormView::build(const QString& pictureDir)
         keepAbove(*window_, hostWindow_);
     window_->setWindowTitle(QString::fromStdString(runtime_->title()));
     pages_ = new QStackedWidget(window_);
+    pages_->setObjectName(formPagesName);
     widgets_.assign(static_cast<std::size_t>(runtime_->objectCount()), nullptr);
     for (int i = 1; i < runtime_->objectCount(); ++i) {
         const auto& obj = runtime_->object(i);

@@ -2,6 +2,7 @@
 #include "platform/desktop/ObjectAccessible.h"
 
 #include <QAccessibleWidget>
+#include <QStackedWidget>
 #include <algorithm>
 #include <vector>
 
@@ -137,6 +138,10 @@ QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (auto* w = dynamic_cast<ObjectWidget*>(object))
         return new ObjectAccessible(w);
+    // The stack that holds a form's pages is the host's way of drawing them: a plain
+    // filler, which a screen reader passes over, not a "layered pane" it names.
+    if (auto* pages = qobject_cast<QStackedWidget*>(object); pages && pages->objectName() == formPagesName)
+        return new QAccessibleWidget(pages, QAccessible::Client);
     return nullptr;
 }
 

@@ -6,6 +6,9 @@
 
 namespace desktop {
 
+// The object name of the widget that stacks a form's pages.
+inline constexpr const char* formPagesName = "zentPages";
+
 // Makes every ObjectWidget answer through its own accessible interface; once a process.
 void installObjectAccessible();
 

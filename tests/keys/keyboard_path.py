@@ -214,6 +214,8 @@ class KeyboardPath(unittest.TestCase):
         # Pictures, lines and groups carry no words of their own; only what a person reads is said.
         said = [(role, name) for role, name, _ in nodes[1:] if name and role != pyatspi.ROLE_PUSH_BUTTON]
         self.assertEqual(said, [], "objects speak their internal names")
+        # The stack of pages is how the host draws them, not something to hear.
+        self.assertFalse([role for role, _, _ in nodes if role == pyatspi.ROLE_LAYERED_PANE], "the page stack is heard")
 
     def test_a_zentrokey_pressed_by_keyboard_alone_types_into_the_users_program(self):
         self.xdotool("key", "super+z")
