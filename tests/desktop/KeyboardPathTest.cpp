@@ -97,6 +97,27 @@ TEST_F(KeyboardPath, WhatAPersonCanPressIsANamedPushButtonAndTheRestCarriesItsOw
     EXPECT_EQ(accessible("MINIMBTN")->text(QAccessible::Description), "");
 }
 
+// A screen reader's next and previous go the way the eye does, whatever order the
+// widgets were made or raised in.
+TEST_F(KeyboardPath, TheBarsObjectsStandInScreenOrder)
+{
+    QAccessibleInterface* page = accessible("BARPAGE");
+    std::vector<std::string> buttons;
+    int lastX = -1;
+    for (int i = 0; i < page->childCount(); ++i) {
+        QAccessibleInterface* child = page->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(page->indexOfChild(child), i);
+        EXPECT_GE(child->rect().x(), lastX) << child->text(QAccessible::Name).toStdString();
+        lastX = child->rect().x();
+        if (child->role() == QAccessible::PushButton)
+            buttons.push_back(child->text(QAccessible::Name).toStdString());
+    }
+    ASSERT_GE(buttons.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(buttons.begin(), buttons.begin() + 3),
+              (std::vector<std::string>{"ZentroKey 1", "ZentroKey 2: Say hello", "ZentroKey 3"}));
+}
+
 TEST_F(KeyboardPath, TheMarkMovesFromLeftToRightAndAroundAndEscapeTakesItAway)
 {
     EXPECT_EQ(marked(), "");
