@@ -262,6 +262,7 @@ class KeyboardPath(unittest.TestCase):
         self.assertTrue(dialog, self.read(self.host_log))
         self.assertTrue(wait_until(lambda: self.node_named("Message..", pyatspi.ROLE_TEXT)),
                         "the value field has no label")
+        self.assertTrue(wait_until(lambda: self.focus() == dialog), "the message dialog did not take the focus")
         self.xdotool("key", "Escape")
         self.assertTrue(wait_until(lambda: self.focus() == bar))
         self.assertEqual(wait_until(lambda: self.focused_on_bar() == ["ZentroKey 2: Say hello"] and
@@ -270,14 +271,15 @@ class KeyboardPath(unittest.TestCase):
         # After the picture dialog too, the next gesture goes to the same button: its
         # message is the preset.
         self.xdotool("key", "Menu")
-        self.assertTrue(wait_until(lambda: self.window("^Select a picture$")), self.read(self.host_log))
+        picture = wait_until(lambda: self.window("^Select a picture$"))
+        self.assertTrue(picture, self.read(self.host_log))
+        self.assertTrue(wait_until(lambda: self.focus() == picture), "the picture dialog did not take the focus")
         self.xdotool("key", "Escape")
         self.assertTrue(wait_until(lambda: self.focus() == bar))
         self.xdotool("key", "shift+Menu")
         field = wait_until(lambda: self.node_named("Message..", pyatspi.ROLE_TEXT))
         self.assertTrue(field, self.read(self.host_log))
         self.assertEqual(wait_until(lambda: field.queryText().getText(0, -1)), "Say hello")
-        self.xdotool("key", "Escape")
 
     def test_the_command_page_says_which_button_it_programs(self):
         bar = self.window("^Zentrova$")
