@@ -129,7 +129,7 @@ namespace host {
 // The version of the interface between a host and its plug-ins: the classes above and
 // the entries below. Raise it with every change that a plug-in built before would
 // misread; a host refuses a plug-in that was built against another version.
-inline constexpr int pluginInterfaceVersion = 2;
+inline constexpr int pluginInterfaceVersion = 3;
 
 }  // namespace host
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/Events.h"
@@ -46,15 +47,37 @@ public:
     virtual void raiseEvent(const String& path, const Event::Spec& spec) = 0;
 };
 
+// How the close of a file went, with the reason when it did not go well.
+struct FileResult {
+    enum class Status {
+        Done,         // read through, or the new content is in place
+        Unconfirmed,  // the new content is in place, but the disk has not confirmed it
+        Failed,       // nothing was replaced: the old file, if any, is as it was
+    };
+    Status status = Status::Done;
+    String reason;  // a sentence, such as "fsync: Input/output error"; empty when done
+
+    static FileResult failed(String why) { return {Status::Failed, std::move(why)}; }
+    static FileResult unconfirmed(String why) { return {Status::Unconfirmed, std::move(why)}; }
+    // Whether the new content replaced the old file.
+    bool written() const { return status != Status::Failed; }
+};
+
 // One open text file. A file opened for writing replaces the old one only when it is
-// closed, and close() reports whether that worked.
+// closed, and close() reports how that went.
 class TextFile {
 public:
     virtual ~TextFile() = default;
     virtual bool readLine(String& line) = 0;
     virtual bool eof() const = 0;
     virtual bool write(const String& text) = 0;
-    virtual bool close() = 0;
+    virtual FileResult close() = 0;
+};
+
+// A file opened, or why it could not be.
+struct OpenedText {
+    std::unique_ptr<TextFile> file;  // null when it could not be opened
+    String reason;                   // why not; empty when there is simply no file to read
 };
 
 enum class TextMode { Read, NewWrite };
@@ -97,10 +120,7 @@ public:
 
     // Files; names may start with ":PRIV:".
     virtual bool isFile(const String& name) = 0;
-    virtual std::unique_ptr<TextFile> openText(const String& name, TextMode mode) = 0;
-    // Why the last open or commit of this file failed, in a sentence; empty when it
-    // did not or the host cannot tell.
-    virtual String fileError(const String& /*name*/) { return {}; }
+    virtual OpenedText openText(const String& name, TextMode mode) = 0;
     virtual bool readPicture(const String& path, Graphic& picture) = 0;
     // The pictures the bar is about to read, one after another: a host may read them
     // together beforehand. Only a hint; each readPicture still gives its own result.

@@ -111,7 +111,9 @@ public:
     bool open(HostServices& host, const String& name, const String& mode)
     {
         pending_.clear();
-        file_ = host.openText(name, mode == "nw" ? TextMode::NewWrite : TextMode::Read);
+        OpenedText opened = host.openText(name, mode == "nw" ? TextMode::NewWrite : TextMode::Read);
+        file_ = std::move(opened.file);
+        openReason_ = std::move(opened.reason);
         ok_ = file_ != nullptr;
         return ok_;
     }
@@ -128,16 +130,19 @@ public:
         pending_ += text;
         handOverAt(kPiece);
     }
-    // True when everything written reached the file.
-    bool close()
+    // Done when everything written reached the file; a stream that did not open fails
+    // with the reason its opening gave.
+    FileResult close()
     {
         handOverAt(0);
         String().swap(pending_);
         if (!file_)
-            return false;
-        bool closed = file_->close();
+            return FileResult::failed(std::move(openReason_));
+        FileResult closed = file_->close();
         file_.reset();
-        return closed && ok_;
+        if (!ok_ && closed.written())
+            return FileResult::failed(std::move(closed.reason));
+        return closed;
     }
 
 private:
@@ -154,6 +159,7 @@ private:
     }
 
     std::unique_ptr<TextFile> file_;
+    String openReason_;
     String pending_;
     bool ok_ = false;
 };

@@ -65,7 +65,7 @@ void SaveClose::setLook(host::RasterOperation op) { host::UIObject(host_, names:
 bool SaveClose::saveSettings()
 {
     BarPage& p = page_;
-    bool ok = p.inifile.open(host_, settingsFileName, "nw");
+    p.inifile.open(host_, settingsFileName, "nw");
     host_.message(savingSettings);
     for (int i = 1; i <= p.nbtns; ++i) {
         if (!p.cmdcode.isAssigned(i))
@@ -77,9 +77,7 @@ bool SaveClose::saveSettings()
         p.inifile.writeLine(p.iniline);
     }
     p.inifile.writeString(recorderLine(recorder_.passExec(), recorder_.passKeys()));
-    ok = p.inifile.close() && ok;
-    if (!ok) {
-        reportWriteFailure(settingsFileName);
+    if (!reportClose(settingsFileName, p.inifile.close())) {
         p.recordButtonChange();
         return false;
     }
@@ -91,12 +89,10 @@ bool SaveClose::saveSettings()
 bool SaveClose::saveMacList()
 {
     BarPage& p = page_;
-    bool ok = p.inifile.open(host_, macListFileName, "nw");
+    p.inifile.open(host_, macListFileName, "nw");
     for (std::size_t i = 1; i <= p.maclist.size(); ++i)
         p.inifile.writeLine(p.maclist.text(i));
-    ok = p.inifile.close() && ok;
-    if (!ok) {
-        reportWriteFailure(macListFileName);
+    if (!reportClose(macListFileName, p.inifile.close())) {
         p.recordMacroChange();
         return false;
     }
@@ -105,12 +101,22 @@ bool SaveClose::saveMacList()
     return true;
 }
 
-void SaveClose::reportWriteFailure(const host::String& file)
+bool SaveClose::reportClose(const host::String& file, const host::FileResult& result)
 {
     // The host's reason follows the bar's own text, which stays as it is.
-    const host::String why = host_.fileError(file);
-    reportError(host_, "Could not write to " + file + ".\nYour changes have not been saved." +
-                           (why.empty() ? "" : "\n\n" + why));
+    const host::String why = result.reason.empty() ? "" : "\n\n" + result.reason;
+    switch (result.status) {
+    case host::FileResult::Status::Done: return true;
+    case host::FileResult::Status::Unconfirmed:
+        // The new file is in place and cannot be taken back; only a crash soon could
+        // still undo it, so the change counts as saved.
+        reportError(host_, "Your changes to " + file +
+                               " have been saved,\nbut the disk has not yet confirmed that they are on it." + why);
+        return true;
+    case host::FileResult::Status::Failed: break;
+    }
+    reportError(host_, "Could not write to " + file + ".\nYour changes have not been saved." + why);
+    return false;
 }
 
 }  // namespace bar

@@ -25,12 +25,15 @@ public:
     void mouseExit(host::Event& event);
 
     // Each rewrites its whole file; true when the new file is in place. A failed
-    // write leaves the old file, keeps the change unsaved and says so in a box.
+    // write leaves the old file, keeps the change unsaved and says so in a box; a
+    // file in place that the disk has not confirmed is saved, and said so too.
     bool saveSettings();
     bool saveMacList();
 
 private:
-    void reportWriteFailure(const host::String& file);
+    // Says in a box how a save that did not simply work went; true when the change
+    // is saved.
+    bool reportClose(const host::String& file, const host::FileResult& result);
     void setLook(host::RasterOperation op);
 
     host::HostServices& host_;

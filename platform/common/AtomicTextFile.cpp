@@ -130,11 +130,11 @@ bool TextFileReader::readLine(std::string& line)
     return true;
 }
 
-bool TextFileReader::close()
+host::FileResult TextFileReader::close()
 {
     std::string().swap(data_);
     pos_ = 0;
-    return true;
+    return {};
 }
 
 namespace {
@@ -303,26 +303,26 @@ bool AtomicTextWriter::write(const std::string& text)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(WriteStep::Write, errno);
+            return fail(WriteStep::Write, errno).written();
         }
         // A write that takes nothing would loop for ever; the disk is as good as full.
         if (n == 0)
-            return fail(WriteStep::Write, ENOSPC);
+            return fail(WriteStep::Write, ENOSPC).written();
         if (static_cast<std::size_t>(n) > left)
-            return fail(WriteStep::Write, EIO);
+            return fail(WriteStep::Write, EIO).written();
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool AtomicTextWriter::close()
+host::FileResult AtomicTextWriter::close()
 {
     if (closed_)
-        return committed_;
+        return result_;
     closed_ = true;
     if (failed_ || fd_ < 0) {
         discard();
-        return false;
+        return result_ = host::FileResult::failed(error_);
     }
 
     int rc;
@@ -330,33 +330,34 @@ bool AtomicTextWriter::close()
         rc = ops_.fsync(fd_);
     while (rc != 0 && errno == EINTR);
     if (rc != 0)
-        return fail(WriteStep::SyncFile, errno);
+        return result_ = fail(WriteStep::SyncFile, errno);
 
     // Not retried on EINTR: the descriptor is gone either way and may already be reused.
     const int fd = fd_;
     fd_ = -1;
     if (ops_.close(fd) != 0)
-        return fail(WriteStep::CloseFile, errno);
+        return result_ = fail(WriteStep::CloseFile, errno);
 
     if (ops_.rename(tempPath_, target_) != 0)
-        return fail(WriteStep::Rename, errno);
+        return result_ = fail(WriteStep::Rename, errno);
     tempPath_.clear();
 
     // The new content is in place now and cannot be taken back; the caller still
     // hears that it may not survive a crash.
-    if (ops_.syncDir(dir_) != 0)
-        return fail(WriteStep::SyncDir, errno);
-    committed_ = true;
-    return true;
+    if (ops_.syncDir(dir_) != 0) {
+        error_ = std::string(writeStepName(WriteStep::SyncDir)) + ": " + std::strerror(errno);
+        return result_ = host::FileResult::unconfirmed(error_);
+    }
+    return result_ = {};
 }
 
-bool AtomicTextWriter::fail(WriteStep step, int err)
+host::FileResult AtomicTextWriter::fail(WriteStep step, int err)
 {
     failed_ = true;
     if (error_.empty())
         error_ = std::string(writeStepName(step)) + ": " + std::strerror(err);
     discard();
-    return false;
+    return host::FileResult::failed(error_);
 }
 
 void AtomicTextWriter::refuse(const std::string& why)
@@ -391,93 +392,37 @@ std::unique_ptr<host::TextFile> openTextFile(const std::string& path, host::Text
 
 // ---- one host's files
 
-namespace {
-
-// A write that tells its TextFiles how its commit went.
-class ReportedWrite : public host::TextFile {
-public:
-    ReportedWrite(std::unique_ptr<AtomicTextWriter> writer, std::function<void(const std::string&)> done)
-        : writer_(std::move(writer)), done_(std::move(done))
-    {
-    }
-    bool readLine(std::string& line) override { return writer_->readLine(line); }
-    bool eof() const override { return true; }
-    bool write(const std::string& text) override { return writer_->write(text); }
-    bool close() override
-    {
-        const bool ok = writer_->close();
-        if (done_) {
-            done_(ok ? std::string() : writer_->error());
-            done_ = nullptr;
-        }
-        return ok;
-    }
-
-private:
-    std::unique_ptr<AtomicTextWriter> writer_;
-    std::function<void(const std::string&)> done_;
-};
-
-}  // namespace
-
 bool TextFiles::exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::unique_ptr<host::TextFile> TextFiles::open(const std::string& path, host::TextMode mode, const FileOps& ops)
+host::OpenedText TextFiles::open(const std::string& path, host::TextMode mode, const FileOps& ops)
 {
     if (mode == host::TextMode::Read) {
         std::string why;
         auto file = readTextFile(path, why);
-        if (file) {
-            // The bar has the content now; replacing it loses nothing.
-            unreadable_.erase(path);
-            errors_.erase(path);
-        } else if (why.empty()) {
-            setError(path, std::strerror(ENOENT));
-        } else {
+        if (file)
+            unreadable_.erase(path);  // the bar has the content now; replacing it loses nothing
+        else if (!why.empty())
             markUnreadable(path, why);
-        }
-        return file;
+        return {std::move(file), why.empty() ? std::string() : keptAsItIs(why)};
     }
-    if (!refusal_.empty()) {
-        setError(path, refusal_);
-        return nullptr;
-    }
-    if (auto it = unreadable_.find(path); it != unreadable_.end()) {
-        setError(path, keptAsItIs(it->second));
-        return nullptr;
-    }
+    if (!refusal_.empty())
+        return {nullptr, refusal_};
+    if (auto it = unreadable_.find(path); it != unreadable_.end())
+        return {nullptr, keptAsItIs(it->second)};
     auto writer = std::make_unique<AtomicTextWriter>(path, ops);
-    if (!writer->isOpen()) {
-        setError(path, writer->error());
-        return nullptr;
-    }
-    return std::make_unique<ReportedWrite>(std::move(writer),
-                                           [this, path](const std::string& error) { setError(path, error); });
+    if (!writer->isOpen())
+        return {nullptr, writer->error()};
+    return {std::move(writer), {}};
 }
 
 void TextFiles::markUnreadable(const std::string& path, const std::string& why)
 {
     unreadable_[path] = why;
-    setError(path, keptAsItIs(why));
     std::cerr << program_ << ": " << path << " " << why << "; it is kept as it is and will not be replaced\n";
-}
-
-std::string TextFiles::error(const std::string& path) const
-{
-    auto it = errors_.find(path);
-    return it == errors_.end() ? std::string() : it->second;
-}
-
-void TextFiles::setError(const std::string& path, std::string reason)
-{
-    if (reason.empty())
-        errors_.erase(path);
-    else
-        errors_[path] = std::move(reason);
 }
 
 }  // namespace platform

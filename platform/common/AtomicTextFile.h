@@ -50,7 +50,7 @@ public:
     bool readLine(std::string& line) override;
     bool eof() const override { return pos_ >= data_.size(); }
     bool write(const std::string&) override { return false; }
-    bool close() override;
+    host::FileResult close() override;
 
 private:
     std::string data_;
@@ -76,8 +76,9 @@ public:
     bool eof() const override { return true; }
     // Goes to the temporary file at once, unbuffered: callers hand over large pieces.
     bool write(const std::string& text) override;
-    // Commits the file; a second call repeats the first one's answer.
-    bool close() override;
+    // Commits the file; a second call repeats the first one's answer. A failure once
+    // the new file is in place (the folder's sync) leaves it there, unconfirmed.
+    host::FileResult close() override;
 
     bool failed() const { return failed_; }
     // What went wrong, e.g. "fsync: Input/output error"; empty while all is well.
@@ -85,7 +86,7 @@ public:
     const std::string& tempPath() const { return tempPath_; }
 
 private:
-    bool fail(WriteStep step, int err);
+    host::FileResult fail(WriteStep step, int err);
     void refuse(const std::string& why);
     void discard();
 
@@ -96,7 +97,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool closed_ = false;
-    bool committed_ = false;
+    host::FileResult result_;
     std::string error_;
 };
 
@@ -108,7 +109,6 @@ std::unique_ptr<host::TextFile> openTextFile(const std::string& path, host::Text
 
 // One host's text files, with a memory of those that could not be read: such a
 // file is never replaced, since the bar works on defaults in place of its content.
-// Every failure is kept as the reason of its file, for the box that reports it.
 class TextFiles {
 public:
     // Lines on standard error start with `program`.
@@ -116,21 +116,16 @@ public:
 
     // Whether anything is at `path`, readable or not.
     static bool exists(const std::string& path);
-    std::unique_ptr<host::TextFile> open(const std::string& path, host::TextMode mode,
-                                         const FileOps& ops = defaultFileOps());
+    // A file that is not opened comes with the reason for its box.
+    host::OpenedText open(const std::string& path, host::TextMode mode, const FileOps& ops = defaultFileOps());
     // Treats `path` as a file that is there and could not be read.
     void markUnreadable(const std::string& path, const std::string& why);
     // While `reason` is not empty every write is refused with it.
     void refuseWrites(std::string reason) { refusal_ = std::move(reason); }
-    // Why the last open or commit of `path` failed; empty when it did not.
-    std::string error(const std::string& path) const;
 
 private:
-    void setError(const std::string& path, std::string reason);
-
     std::string program_;
     std::map<std::string, std::string> unreadable_;
-    std::map<std::string, std::string> errors_;
     std::string refusal_;
 };
 

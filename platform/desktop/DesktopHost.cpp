@@ -43,11 +43,11 @@ public:
     bool readLine(String& line) override { return file_->readLine(line); }
     bool eof() const override { return file_->eof(); }
     bool write(const String& text) override { return file_->write(text); }
-    bool close() override
+    host::FileResult close() override
     {
-        const bool ok = file_->close();
-        failed_ = failed_ || !ok;
-        return ok;
+        host::FileResult result = file_->close();
+        failed_ = failed_ || !result.written();
+        return result;
     }
 
 private:
@@ -116,9 +116,9 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
     if (!lock_) {
         using platform::linux_host::FolderLock;
         lock_ = std::make_unique<FolderLock>(s(options_.privDir));
-        files_.refuseWrites(lock_->alone() ? "" : FolderLock::busyReason());
+        files_.refuseWrites(lock_->refusal());
         if (!lock_->alone())
-            msgInfo(FolderLock::boxTitle(), FolderLock::boxText());
+            msgInfo(FolderLock::boxTitle(), lock_->boxText());
     }
     try {
         raw->open(*this);
@@ -334,19 +334,17 @@ String DesktopHost::getAliasPath(const String& alias) { return alias == "PRIV" ?
 // when it is opened, and kept.
 bool DesktopHost::isFile(const String& name) { return platform::TextFiles::exists(realPath(name)); }
 
-std::unique_ptr<host::TextFile> DesktopHost::openText(const String& name, host::TextMode mode)
+host::OpenedText DesktopHost::openText(const String& name, host::TextMode mode)
 {
-    auto file = files_.open(realPath(name), mode);
+    host::OpenedText opened = files_.open(realPath(name), mode);
     if (mode == host::TextMode::Read)
-        return file;
-    if (!file) {
+        return opened;
+    if (!opened.file) {
         writeFailed_ = true;
-        return nullptr;
+        return opened;
     }
-    return std::make_unique<WatchedWrite>(std::move(file), writeFailed_);
+    return {std::make_unique<WatchedWrite>(std::move(opened.file), writeFailed_), {}};
 }
-
-String DesktopHost::fileError(const String& name) { return files_.error(realPath(name)); }
 
 // Pictures are kept no larger than the largest bitmap of an open form, on the densest screen.
 platform::PictureFit DesktopHost::pictureFit() const

@@ -58,31 +58,42 @@ std::vector<std::string> removeStaleTempFiles(int fd, const std::string& dir)
     return removed;
 }
 
+constexpr const char* busy = "Another Zentrova bar has this private folder open.";
+
+// Without the lock a second bar would not be told of this one, so this one saves nothing.
+std::string cannotLock(const std::string& dir, int err)
+{
+    warn("cannot lock " + dir + ": " + std::strerror(err));
+    return std::string("The private folder cannot be locked (") + std::strerror(err) +
+           "), so another bar on it would not know of this one.";
+}
 }  // namespace
 
 FolderLock::FolderLock(const std::string& dir)
 {
-    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-        warn("cannot lock " + dir + ": " + std::strerror(errno));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        refusal_ = cannotLock(dir, errno);
         return;
     }
+    // flock holds per open file description, so a second lock in this same process
+    // is refused as one in another process is.
     int rc;
     do
-        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc == 0) {
+        fd_ = fd;
         removeStaleTempFiles(fd_, dir);  // the lock's own descriptor, unread until now
         return;
     }
     if (errno == EWOULDBLOCK) {
-        busy_ = true;
-        warn(dir + ": " + busyReason());
+        refusal_ = busy;
+        warn(dir + ": " + refusal_);
     } else {
-        warn("cannot lock " + dir + ": " + std::strerror(errno));
+        refusal_ = cannotLock(dir, errno);
     }
-    ::close(fd_);
-    fd_ = -1;
+    ::close(fd);
 }
 
 FolderLock::~FolderLock()
@@ -91,13 +102,11 @@ FolderLock::~FolderLock()
         ::close(fd_);
 }
 
-const char* FolderLock::busyReason() { return "Another Zentrova bar has this private folder open."; }
-
 const char* FolderLock::boxTitle() { return "Zentrova"; }
 
-const char* FolderLock::boxText()
+std::string FolderLock::boxText() const
 {
-    return "Another Zentrova bar has this private folder open.\nChanges made here will not be saved.";
+    return refusal_.empty() ? std::string() : refusal_ + "\nChanges made here will not be saved.";
 }
 
 std::vector<std::string> removeStaleTempFiles(const std::string& dir)

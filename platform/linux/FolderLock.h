@@ -18,18 +18,19 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // False only when another bar holds the folder; a folder that cannot be locked
-    // at all (a file system without locks) is used as before, with a warning.
-    bool alone() const { return !busy_; }
-    // The reason every save of a second bar is refused with.
-    static const char* busyReason();
-    // The box a second bar shows before its form opens.
+    // True only while this lock is held. Without it the bar cannot know that it is
+    // alone: another bar holds the folder, or the folder could not be locked at all
+    // (it could not be opened, descriptors ran out, the file system refused).
+    bool alone() const { return fd_ >= 0; }
+    // Why every save is refused when not alone; empty when alone.
+    const std::string& refusal() const { return refusal_; }
+    // The box a bar that is not alone shows before its form opens.
     static const char* boxTitle();
-    static const char* boxText();
+    std::string boxText() const;
 
 private:
     int fd_ = -1;
-    bool busy_ = false;
+    std::string refusal_;
 };
 
 // Removes from `dir` the writer's temporary files of the bar's own two files and

@@ -39,21 +39,22 @@ public:
     bool readLine(String&) override { return false; }
     bool eof() const override { return true; }
     bool write(const String& text) override { return inner_->write(text); }
-    bool close() override
+    host::FileResult close() override
     {
-        if (closed_)
-            return ok_;
-        closed_ = true;
-        ok_ = inner_->close();
-        host_.logWrite(name_, ok_);
-        return ok_;
+        if (!closed_) {
+            closed_ = true;
+            result_ = inner_->close();
+            host_.logWrite(name_, result_.written());
+        }
+        return result_;
     }
 
 private:
     std::unique_ptr<host::TextFile> inner_;
     SimHost& host_;
     std::string name_;
-    bool closed_ = false, ok_ = false;
+    bool closed_ = false;
+    host::FileResult result_;
 };
 
 int virtualKey(const std::string& key)
@@ -323,10 +324,11 @@ void SimHost::openForm()
         throw ScenarioError("cannot load " + config_.formName + ": " + error);
     form_ = nullptr;
     // A second bar on the folder says so before its form opens, and saves nothing.
+    lock_.reset();
     lock_ = std::make_unique<platform::linux_host::FolderLock>(config_.privDir);
-    files_.refuseWrites(lock_->alone() ? "" : platform::linux_host::FolderLock::busyReason());
+    files_.refuseWrites(lock_->refusal());
     if (!lock_->alone())
-        msgInfo(platform::linux_host::FolderLock::boxTitle(), platform::linux_host::FolderLock::boxText());
+        msgInfo(platform::linux_host::FolderLock::boxTitle(), lock_->boxText());
     createForm(*document_);
 }
 
@@ -601,30 +603,29 @@ bool SimHost::isFile(const String& name)
     return failRead_.count(bars) || config_.heldFiles.count(bars) || platform::TextFiles::exists(realPath(name));
 }
 
-std::unique_ptr<host::TextFile> SimHost::openText(const String& name, host::TextMode mode)
+host::OpenedText SimHost::openText(const String& name, host::TextMode mode)
 {
     const std::string bars = fileName(name);
     if (mode == host::TextMode::Read && failRead_.count(bars)) {
-        files_.markUnreadable(realPath(name), "cannot be read (Input/output error)");
-        return nullptr;
+        constexpr const char* why = "cannot be read (Input/output error)";
+        files_.markUnreadable(realPath(name), why);
+        return {nullptr, why};
     }
     if (mode == host::TextMode::Read) {
         if (auto held = config_.heldFiles.find(bars); held != config_.heldFiles.end())
-            return std::make_unique<platform::TextFileReader>(held->second);
+            return {std::make_unique<platform::TextFileReader>(held->second), {}};
         return files_.open(realPath(name), mode);
     }
     auto ops = failWrite_.count(bars) ? platform::failingAt(platform::WriteStep::Write)
                : config_.writeOps     ? config_.writeOps(bars)
                                       : platform::defaultFileOps();
-    auto file = files_.open(realPath(name), mode, ops);
-    if (!file) {
+    host::OpenedText opened = files_.open(realPath(name), mode, ops);
+    if (!opened.file) {
         logWrite(bars, false);
-        return nullptr;
+        return opened;
     }
-    return std::make_unique<LoggedWrite>(std::move(file), *this, bars);
+    return {std::make_unique<LoggedWrite>(std::move(opened.file), *this, bars), {}};
 }
-
-String SimHost::fileError(const String& name) { return files_.error(realPath(name)); }
 
 bool SimHost::readPicture(const String& path, host::Graphic& picture)
 {

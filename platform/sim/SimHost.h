@@ -63,8 +63,7 @@ public:
     bool fileBrowser(host::FileBrowserInfo& info, host::String& fileName) override;
     host::String getAliasPath(const host::String& alias) override;
     bool isFile(const host::String& name) override;
-    std::unique_ptr<host::TextFile> openText(const host::String& name, host::TextMode mode) override;
-    host::String fileError(const host::String& name) override;
+    host::OpenedText openText(const host::String& name, host::TextMode mode) override;
     bool readPicture(const host::String& path, host::Graphic& picture) override;
     bool execute(const host::String& commandLine) override;
     void sendKeys(const host::String& keys) override;

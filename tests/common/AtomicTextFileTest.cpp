@@ -90,7 +90,7 @@ TEST_P(TextFileReadTest, Lines)
     }
     EXPECT_EQ(got, c.lines);
     EXPECT_FALSE(file->readLine(line));
-    EXPECT_TRUE(file->close());
+    EXPECT_TRUE(file->close().written());
 }
 
 // clang-format off
@@ -144,11 +144,11 @@ TEST_F(TextFileTest, CommitIsByteExactAndLeavesNoTemp)
         expected += piece;
     }
     EXPECT_EQ(get(path("out.txt")), "old content that is longer than the new one\n") << "replaced before close";
-    EXPECT_TRUE(file->close());
+    EXPECT_TRUE(file->close().written());
     EXPECT_EQ(get(path("out.txt")), expected);
     EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
     EXPECT_FALSE(file->write("more")) << "written after close";
-    EXPECT_TRUE(file->close()) << "a second close repeats the first";
+    EXPECT_TRUE(file->close().written()) << "a second close repeats the first";
 }
 
 TEST_F(TextFileTest, TempSitsBesideTargetUnderAHiddenName)
@@ -170,7 +170,7 @@ TEST_F(TextFileTest, ReplacementKeepsTheOldPermissions)
     auto file = platform::openTextFile(path("p.txt"), host::TextMode::NewWrite);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->write("new"));
-    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(file->close().written());
     struct stat st {};
     ASSERT_EQ(::stat(path("p.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -184,7 +184,7 @@ TEST_F(TextFileTest, SavingThroughASymlinkReplacesItsTarget)
     auto file = platform::openTextFile(path("link.txt"), host::TextMode::NewWrite);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->write("new"));
-    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(file->close().written());
     EXPECT_TRUE(fs::is_symlink(path("link.txt")));
     EXPECT_EQ(get(path("real/f.txt")), "new");
 
@@ -195,7 +195,7 @@ TEST_F(TextFileTest, SavingThroughASymlinkReplacesItsTarget)
     ASSERT_TRUE(writer.isOpen()) << writer.error();
     EXPECT_EQ(fs::path(writer.tempPath()).parent_path(), fs::path(path("real")));
     ASSERT_TRUE(writer.write("newer"));
-    ASSERT_TRUE(writer.close());
+    ASSERT_TRUE(writer.close().written());
     EXPECT_TRUE(fs::is_symlink(path("second.txt")) && fs::is_symlink(path("first.txt")));
     EXPECT_EQ(get(path("real/f.txt")), "newer");
 }
@@ -236,7 +236,7 @@ TEST_P(TextFileRefusal, IsNeitherReadNorReplaced)
     AtomicTextWriter writer(file);
     EXPECT_FALSE(writer.isOpen());
     EXPECT_FALSE(writer.write("new"));
-    EXPECT_FALSE(writer.close());
+    EXPECT_FALSE(writer.close().written());
     EXPECT_NE(writer.error().find(c.reason), std::string::npos) << writer.error();
     EXPECT_EQ(platform::openTextFile(file, host::TextMode::NewWrite), nullptr);
     EXPECT_EQ(describe(file), before);
@@ -290,40 +290,47 @@ TEST_F(TextFileTest, AFileThatCouldNotBeReadIsNeverReplacedUntilItIsRead)
     const std::string file = path("Mcrolist.txt");
     put(file, "F5 = Print\n");
     files.markUnreadable(file, "cannot be read (Input/output error)");
-    EXPECT_EQ(files.open(file, host::TextMode::NewWrite), nullptr) << "readable now, but the bar never had its content";
-    EXPECT_EQ(files.error(file), "The file cannot be read (Input/output error), so it is kept as it is.");
+    const host::OpenedText refused = files.open(file, host::TextMode::NewWrite);
+    EXPECT_EQ(refused.file, nullptr) << "readable now, but the bar never had its content";
+    EXPECT_EQ(refused.reason, "The file cannot be read (Input/output error), so it is kept as it is.");
     EXPECT_EQ(get(file), "F5 = Print\n");
 
     // Once read, the bar has what it would replace.
-    ASSERT_NE(files.open(file, host::TextMode::Read), nullptr);
-    EXPECT_EQ(files.error(file), "");
-    auto out = files.open(file, host::TextMode::NewWrite);
+    const host::OpenedText read = files.open(file, host::TextMode::Read);
+    ASSERT_NE(read.file, nullptr);
+    EXPECT_EQ(read.reason, "");
+    auto out = files.open(file, host::TextMode::NewWrite).file;
     ASSERT_NE(out, nullptr);
     ASSERT_TRUE(out->write("F6 = Sort\n"));
-    EXPECT_TRUE(out->close());
+    EXPECT_TRUE(out->close().written());
     EXPECT_EQ(get(file), "F6 = Sort\n");
 }
 
-TEST_F(TextFileTest, EveryFailureIsKeptAsItsFilesReason)
+TEST_F(TextFileTest, EveryFailureCarriesItsReason)
 {
     platform::TextFiles files("test");
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(files.open(path("fifo"), host::TextMode::Read), nullptr);
-    EXPECT_EQ(files.error(path("fifo")), "The file is not a regular file, so it is kept as it is.");
+    const host::OpenedText fifo = files.open(path("fifo"), host::TextMode::Read);
+    EXPECT_EQ(fifo.file, nullptr);
+    EXPECT_EQ(fifo.reason, "The file is not a regular file, so it is kept as it is.");
+    EXPECT_EQ(files.open(path("missing"), host::TextMode::Read).reason, "") << "no file is no failure";
 
-    auto out = files.open(path("a.txt"), host::TextMode::NewWrite, platform::failingAt(WriteStep::Rename, ENOSPC));
+    auto out = files.open(path("a.txt"), host::TextMode::NewWrite, platform::failingAt(WriteStep::Rename, ENOSPC)).file;
     ASSERT_NE(out, nullptr);
-    EXPECT_FALSE(out->close());
-    EXPECT_EQ(files.error(path("a.txt")), std::string("rename: ") + std::strerror(ENOSPC));
-    out = files.open(path("a.txt"), host::TextMode::NewWrite);
+    const host::FileResult failed = out->close();
+    EXPECT_EQ(failed.status, host::FileResult::Status::Failed);
+    EXPECT_EQ(failed.reason, std::string("rename: ") + std::strerror(ENOSPC));
+    out = files.open(path("a.txt"), host::TextMode::NewWrite).file;
     ASSERT_NE(out, nullptr);
-    EXPECT_TRUE(out->close());
-    EXPECT_EQ(files.error(path("a.txt")), "") << "a commit that worked clears the reason";
+    const host::FileResult done = out->close();
+    EXPECT_EQ(done.status, host::FileResult::Status::Done);
+    EXPECT_EQ(done.reason, "");
 
     files.refuseWrites("Another bar has it.");
-    EXPECT_EQ(files.open(path("a.txt"), host::TextMode::NewWrite), nullptr);
-    EXPECT_EQ(files.error(path("a.txt")), "Another bar has it.");
-    EXPECT_NE(files.open(path("a.txt"), host::TextMode::Read), nullptr) << "reading is not refused";
+    const host::OpenedText refused = files.open(path("a.txt"), host::TextMode::NewWrite);
+    EXPECT_EQ(refused.file, nullptr);
+    EXPECT_EQ(refused.reason, "Another bar has it.");
+    EXPECT_NE(files.open(path("a.txt"), host::TextMode::Read).file, nullptr) << "reading is not refused";
 }
 
 TEST_F(TextFileTest, ShortAndInterruptedWritesAreCompleted)
@@ -342,7 +349,7 @@ TEST_F(TextFileTest, ShortAndInterruptedWritesAreCompleted)
         expected += "row " + std::to_string(i) + "\n";
     AtomicTextWriter writer(path("s.txt"), ops);
     ASSERT_TRUE(writer.write(expected));
-    ASSERT_TRUE(writer.close()) << writer.error();
+    ASSERT_TRUE(writer.close().written()) << writer.error();
     EXPECT_EQ(get(path("s.txt")), expected);
 }
 
@@ -364,9 +371,9 @@ TEST_P(TextFileStepFailure, OldFileSurvivesAndNoTempRemains)
         ASSERT_NE(file, nullptr);
         // Each piece is written as it comes, so a failing write shows at once.
         EXPECT_EQ(file->write("new content\n"), GetParam().step != WriteStep::Write);
-        EXPECT_FALSE(file->close());
+        EXPECT_FALSE(file->close().written());
         EXPECT_FALSE(file->write("again")) << "a failed stream stays failed";
-        EXPECT_FALSE(file->close());
+        EXPECT_FALSE(file->close().written());
     }
     EXPECT_EQ(get(path("t.txt")), old);
     EXPECT_EQ(entries(), std::vector<std::string>{"t.txt"});
@@ -379,7 +386,7 @@ TEST_P(TextFileStepFailure, NoFileAppearsWhenThereWasNone)
             platform::openTextFile(path("fresh.txt"), host::TextMode::NewWrite, platform::failingAt(GetParam().step));
         if (file) {
             file->write("x");
-            EXPECT_FALSE(file->close());
+            EXPECT_FALSE(file->close().written());
         }
     }
     EXPECT_TRUE(entries().empty());
@@ -415,20 +422,22 @@ TEST_F(TextFileTest, WriteFailingMidStreamFailsTheStream)
     EXPECT_TRUE(writer.failed());
     EXPECT_EQ(writer.error(), std::string("write: ") + std::strerror(ENOSPC));
     EXPECT_FALSE(writer.write("z"));
-    EXPECT_FALSE(writer.close());
+    EXPECT_FALSE(writer.close().written());
     EXPECT_EQ(get(path("m.txt")), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"m.txt"});
 }
 
 // Past the rename there is nothing to take back: the new file stands, the temp is
-// gone, and close() still says the save may not be durable.
+// gone, and close() says it is written but not confirmed on disk.
 TEST_F(TextFileTest, DirectorySyncFailureIsReportedAfterTheRename)
 {
     put(path("d.txt"), "old");
     AtomicTextWriter writer(path("d.txt"), platform::failingAt(WriteStep::SyncDir));
     ASSERT_TRUE(writer.write("new"));
-    EXPECT_FALSE(writer.close());
-    EXPECT_NE(writer.error().find("directory"), std::string::npos) << writer.error();
+    const host::FileResult result = writer.close();
+    EXPECT_EQ(result.status, host::FileResult::Status::Unconfirmed);
+    EXPECT_EQ(result.reason, std::string("fsync directory: ") + std::strerror(EIO));
+    EXPECT_EQ(writer.close().status, host::FileResult::Status::Unconfirmed) << "a second close repeats the first";
     EXPECT_EQ(get(path("d.txt")), "new");
     EXPECT_EQ(entries(), std::vector<std::string>{"d.txt"});
 }
@@ -442,7 +451,7 @@ TEST_F(TextFileTest, ReadOnlyDirectoryKeepsTheOldFile)
     auto file = platform::openTextFile(path("r.txt"), host::TextMode::NewWrite);
     if (file) {
         file->write("new");
-        EXPECT_FALSE(file->close());
+        EXPECT_FALSE(file->close().written());
     }
     ::chmod(dir_.c_str(), 0700);
     EXPECT_EQ(get(path("r.txt")), "old");

@@ -24,7 +24,7 @@ public:
     bool fileBrowser(host::FileBrowserInfo&, host::String&) override { unexpected(); }
     host::String getAliasPath(const host::String&) override { unexpected(); }
     bool isFile(const host::String&) override { unexpected(); }
-    std::unique_ptr<host::TextFile> openText(const host::String&, host::TextMode) override { unexpected(); }
+    host::OpenedText openText(const host::String&, host::TextMode) override { unexpected(); }
     bool readPicture(const host::String&, host::Graphic&) override { unexpected(); }
     bool execute(const host::String&) override { unexpected(); }
     void sendKeys(const host::String&) override { unexpected(); }

@@ -38,10 +38,10 @@ public:
         into_.pieces.push_back(text);
         return !failWrites_;
     }
-    bool close() override
+    host::FileResult close() override
     {
         into_.closed = true;
-        return true;
+        return {};
     }
 
 private:
@@ -52,12 +52,12 @@ private:
 // Hands out a recording file for each opening, or none once `refuse` is set.
 class FileHost : public zent_test::NullHost {
 public:
-    std::unique_ptr<host::TextFile> openText(const host::String&, host::TextMode) override
+    host::OpenedText openText(const host::String&, host::TextMode) override
     {
         if (refuse)
-            return nullptr;
+            return {nullptr, "refused"};
         files.push_back(std::make_unique<Received>());
-        return std::make_unique<RecordingFile>(*files.back(), failWrites);
+        return {std::make_unique<RecordingFile>(*files.back(), failWrites), {}};
     }
     std::vector<std::unique_ptr<Received>> files;
     bool refuse = false;
@@ -79,12 +79,12 @@ public:
                                          << " were written, the first difference at byte " << at;
 }
 
-// Opens the stream on a new file, writes one line and closes it: whether all of it worked.
-bool writeOneLine(host::TextStream& stream, FileHost& host, const std::string& line)
+// Opens the stream on a new file, writes one line and closes it: how that went.
+host::FileResult writeOneLine(host::TextStream& stream, FileHost& host, const std::string& line)
 {
-    const bool opened = stream.open(host, ":PRIV:Mcrolist.txt", "nw");
+    stream.open(host, ":PRIV:Mcrolist.txt", "nw");
     stream.writeLine(line);
-    return stream.close() && opened;
+    return stream.close();
 }
 
 TEST(TextStream, WhatIsWrittenReachesTheFileWholeAndInOrder)
@@ -106,7 +106,7 @@ TEST(TextStream, WhatIsWrittenReachesTheFileWholeAndInOrder)
     }
     stream.writeLine("");
     expected += "\n";
-    EXPECT_TRUE(stream.close());
+    EXPECT_EQ(stream.close().status, host::FileResult::Status::Done);
     ASSERT_EQ(host.files.size(), 1u);
     EXPECT_TRUE(host.files[0]->closed);
     EXPECT_TRUE(sameText(host.files[0]->whole(), expected));
@@ -117,7 +117,7 @@ TEST(TextStream, AFailedWriteFailsTheCloseAndTheFileIsStillClosed)
     FileHost host;
     host.failWrites = true;
     host::TextStream stream;
-    EXPECT_FALSE(writeOneLine(stream, host, "ZENTRKEY1|M|x||m|"));
+    EXPECT_FALSE(writeOneLine(stream, host, "ZENTRKEY1|M|x||m|").written());
     ASSERT_EQ(host.files.size(), 1u);
     EXPECT_EQ(host.files[0]->whole(), "ZENTRKEY1|M|x||m|\n");
     EXPECT_TRUE(host.files[0]->closed) << "the host hears how the write ended";
@@ -131,7 +131,7 @@ TEST(TextStream, NothingCarriesOverToTheNextFile)
     stream.writeLine("left unclosed");
     ASSERT_TRUE(stream.open(host, ":PRIV:Mcrolist.txt", "nw"));
     stream.writeLine("second");
-    EXPECT_TRUE(stream.close());
+    EXPECT_EQ(stream.close().status, host::FileResult::Status::Done);
     ASSERT_EQ(host.files.size(), 2u);
     EXPECT_EQ(host.files[0]->whole(), "");
     EXPECT_FALSE(host.files[0]->closed) << "a file dropped unclosed is never committed";
@@ -139,9 +139,13 @@ TEST(TextStream, NothingCarriesOverToTheNextFile)
 
     // A file that could not be opened takes nothing, and the next one starts clean.
     host.refuse = true;
-    EXPECT_FALSE(writeOneLine(stream, host, "lost"));
+    const host::FileResult refused = writeOneLine(stream, host, "lost");
+    EXPECT_FALSE(refused.written());
+    EXPECT_EQ(refused.reason, "refused") << "the opening's reason comes back at the close";
     host.refuse = false;
-    EXPECT_TRUE(writeOneLine(stream, host, "third"));
+    const host::FileResult third = writeOneLine(stream, host, "third");
+    EXPECT_EQ(third.status, host::FileResult::Status::Done);
+    EXPECT_EQ(third.reason, "");
     ASSERT_EQ(host.files.size(), 3u);
     EXPECT_EQ(host.files[2]->whole(), "third\n");
 }

@@ -127,9 +127,9 @@ TEST_P(StepFailure, OldFileSurvivesAndTheChangeStaysUnsaved)
 INSTANTIATE_TEST_SUITE_P(Steps, StepFailure, ::testing::ValuesIn(stepCases()),
                          [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
-// Past the rename the new file is in place, but a lost directory entry could still
-// undo it after a crash: the bar keeps the change unsaved and tries again next time.
-TEST_F(SaveFailure, FailedDirectorySyncKeepsTheChangeUnsavedThoughTheFileIsNew)
+// Past the rename the new file is in place and cannot be taken back: the change is
+// saved, and the box says that the disk has not confirmed it.
+TEST_F(SaveFailure, FailedDirectorySyncSaysSavedButNotConfirmed)
 {
     sim::SimConfig config;
     config.writeOps = [this](const std::string&) {
@@ -137,13 +137,20 @@ TEST_F(SaveFailure, FailedDirectorySyncKeepsTheChangeUnsavedThoughTheFileIsNew)
     };
     start(priv, config);
     const std::size_t from = live->transcript().lines.size();
-    EXPECT_FALSE(live->bar().saveClose.saveSettings());
-    EXPECT_FALSE(live->bar().page.btnsaved);
-    EXPECT_EQ(live->transcript().since(from).of("box").size(), 1u);
-    EXPECT_NE(read("Zentrova.ini").find("ZENTRKEY2|M|keep me||new message|"), std::string::npos);
-    failing = false;
     EXPECT_TRUE(live->bar().saveClose.saveSettings());
     EXPECT_TRUE(live->bar().page.btnsaved);
+    ASSERT_EQ(live->run("inspect MINCHAR Visible\n"), 0);
+    const Transcript t = live->transcript().since(from);
+    EXPECT_EQ(t.inspected(), true) << "the save indicator shows nothing unsaved";
+    EXPECT_TRUE(inOrder(t, {{{"ev", "write"}, {"file", settingsName}, {"ok", true}},
+                            {{"ev", "box"},
+                             {"title", "Error"},
+                             {"text", std::string("Your changes to ") + settingsName +
+                                          " have been saved,\nbut the disk has not yet confirmed that they are on "
+                                          "it.\n\nfsync directory: " +
+                                          std::strerror(EIO)}}}))
+        << t.text();
+    EXPECT_NE(read("Zentrova.ini").find("ZENTRKEY2|M|keep me||new message|"), std::string::npos);
 }
 
 // A real file system that runs out of space half-way through the save.
