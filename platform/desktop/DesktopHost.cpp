@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -84,6 +85,13 @@ DesktopHost::~DesktopHost() = default;
 
 FormView* DesktopHost::openForm(const QString& name, QString* error)
 {
+    // Every form of this host shares its private folder, and two bars on one folder
+    // would each save their own view over the other's.
+    if (std::any_of(forms_.begin(), forms_.end(), [](const auto& f) { return !f->runtime().isClosed(); })) {
+        if (error)
+            *error = "A bar is already open on this host's private folder; close it first.";
+        return nullptr;
+    }
     std::string why;
     auto document = platform::loadForm(s(options_.pluginDir), s(name), why);
     if (!document) {

@@ -327,4 +327,21 @@ TEST_F(DesktopHostTest, BarOpensInAFramelessWindowBelowTheSpeedBar)
     EXPECT_FALSE(std::filesystem::exists(path("Zentrova.ini")));
 }
 
+// Two bars of one host would share its private folder, each saving its own view over
+// the other's: a second is refused while the first is open, and may open once it closed.
+TEST_F(DesktopHostTest, ASecondBarOnTheSameFolderIsRefusedWhileTheFirstIsOpen)
+{
+    answerWith([](QDialog& d, DialogKind) { d.accept(); });
+    QString error;
+    desktop::FormView* first = host->openForm("zentform", &error);
+    ASSERT_NE(first, nullptr) << error.toStdString();
+    EXPECT_EQ(host->openForm("zentform", &error), nullptr);
+    EXPECT_EQ(error.toStdString(), "A bar is already open on this host's private folder; close it first.");
+    EXPECT_EQ(host->forms().size(), 1u);
+
+    first->runtime().close();
+    error.clear();
+    EXPECT_NE(host->openForm("zentform", &error), nullptr) << error.toStdString();
+}
+
 }  // namespace
