@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -632,8 +633,12 @@ bool SimHost::readPicture(const String& path, host::Graphic& picture)
     host::Graphic read;
     // Kept at the size the bar's bitmaps show, as the desktop draws them at one device pixel a pixel.
     const platform::PictureFit fit = form_ ? platform::largestPicture(*form_, 1.0) : platform::PictureFit{};
-    if (!pictures_.read(realPath(path), read, nullptr, fit))
+    std::string why;
+    if (!pictures_.read(realPath(path), read, &why, fit)) {
+        // Named where the desktop host names it; the transcript keeps only the bar's box.
+        std::cerr << program_invocation_short_name << ": picture " << path << " not read: " << why << "\n";
         return false;
+    }
     read.source = path;
     picture = read;
     return true;

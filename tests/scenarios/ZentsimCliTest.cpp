@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "RunProgram.h"
+#include "ScenarioFixture.h"
 #include "platform/sim/ScenarioInput.h"
 
 namespace {
@@ -51,6 +52,26 @@ TEST(Zentsim, ExitStatusTellsARunThroughFromUnusedAnswersAndScenarioErrors)
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.name << "\n" << r.out;
     }
+}
+
+// A picture the reader refuses is named with its reason on standard error, as the
+// desktop host names it; the transcript and the exit status stay the bar's.
+TEST(Zentsim, ARefusedPictureIsNamedOnStandardError)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "zentcli.XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string picture = dir + "/broken.bmp";
+    std::ofstream(picture) << "BM not a picture";
+    std::ofstream(dir + "/Zentrova.ini") << zent_test::settingsFile({{1, "ZENTRKEY1|M|{F5}|" + picture + "|Print|"}});
+    std::ofstream(dir + "/in.zs") << "open\n";
+    const auto r = zent_test::runProgram(std::string(ZENT_BIN_DIR) + "/zentsim --priv '" + dir + "' '" + dir +
+                                         "/in.zs' 2>'" + dir + "/err'");
+    std::ifstream in(dir + "/err");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(err.find("zentsim: picture " + picture + " not read: "), std::string::npos) << err;
+    EXPECT_EQ(r.out.find("not read"), std::string::npos) << r.out;
 }
 
 TEST(Zentsim, ThousandsOfUnusedAnswersNameTheFirstFewLines)
