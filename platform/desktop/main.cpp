@@ -20,6 +20,7 @@
 #include "platform/desktop/keys/XTestSender.h"
 #include "platform/desktop/wayland/DisplayCheck.h"
 #include "platform/linux/PrivateDir.h"
+#include "platform/linux/Resources.h"
 #include "platform/sim/ScenarioInput.h"
 
 #include <cerrno>
@@ -423,6 +424,10 @@ int runInHost(const CommandLine& cl)
     return desktop::runInHost(cl.target.toStdString(), hostArgs);
 }
 
+// Measured: below about 20 the host hangs or aborts at start; the rest is room for
+// dialogs, pictures and the programs' pipes.
+constexpr rlim_t minDescriptors = 64;
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -436,6 +441,12 @@ int main(int argc, char** argv)
     if (cl.mode == Mode::FocusBar)
         return desktop::focusBarInHost();
 
+    // Short of descriptors, the windowing libraries hang or abort without a word of why;
+    // say it before opening anything.
+    if (auto shortage = platform::linux_host::descriptorShortage(minDescriptors)) {
+        std::cerr << "zenthost: " << *shortage << "\n";
+        return 1;
+    }
     // A scenario needs widgets, not a screen: without a display it plays offscreen.
     if (cl.mode == Mode::Scenario && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

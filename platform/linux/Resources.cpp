@@ -102,4 +102,19 @@ int freeResourcePercent(int type, const std::string& meminfo, const std::string&
     }
 }
 
+std::optional<std::string> descriptorShortage(rlim_t needed)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return std::nullopt;
+    // Raised no further than needed: programs started later inherit the limit.
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= needed) {
+        limit.rlim_cur = needed;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0)
+            return std::nullopt;
+    }
+    return "only " + std::to_string(limit.rlim_cur) + " files may be open at once (ulimit -n), and " +
+           std::to_string(needed) + " are needed";
+}
+
 }  // namespace platform::linux_host

@@ -2,6 +2,9 @@
 // What Linux offers in place of the three free-resource percentages of the other system.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <optional>
 #include <string>
 
 namespace platform::linux_host {
@@ -14,5 +17,9 @@ namespace platform::linux_host {
 // Any other type, or a source that cannot be read, gives 0.
 int freeResourcePercent(int type, const std::string& meminfo = "/proc/meminfo",
                         const std::string& fdDir = "/proc/self/fd");
+
+// Makes sure `needed` files may be open at once, raising the soft RLIMIT_NOFILE up to
+// the hard one where it is lower; otherwise says why the process cannot go on.
+std::optional<std::string> descriptorShortage(rlim_t needed);
 
 }  // namespace platform::linux_host

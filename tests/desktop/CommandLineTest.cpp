@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/Document.h"
+#include "tests/common/OwnX.h"
 
 namespace {
 
@@ -270,6 +271,53 @@ TEST(Zentsim, RefusesAFormPluginOfAnotherVersion)
                   "{\"ev\":\"error\",\"text\":\"line 1: cannot load zentform: " + pluginFolder(dir).toStdString() +
                       "/libzentform.so" + its + hostTakes + "\"}\n");
     }
+}
+
+// Short of descriptors the windowing libraries hung or aborted without a word: the host
+// says so and exits before touching its files, and a soft limit below the hard one is
+// raised instead.
+TEST(DescriptorLimit, TooFewToGoOnIsSaidAndALowSoftLimitIsRaised)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString priv = dir.path() + "/priv";
+    ASSERT_TRUE(QDir().mkdir(priv));
+    ASSERT_TRUE(QFile::setPermissions(priv, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile settings(priv + "/Mcrolist.txt");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("F5 = Print\n");
+    settings.close();
+    QFile scenario(dir.path() + "/s.zs");
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write("open\nanswer \"changed\"\nrclick ZENTRKEY16 shift\nclose\n");
+    scenario.close();
+    QProcessEnvironment env = noDisplay();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    auto hostUnder = [&](const QString& ulimit) {
+        return run("bash",
+                   {"-c", ulimit + " && exec timeout -s KILL 60 \"$0\" --priv \"$1\" --scenario \"$2\"",
+                    bin("zenthost"), priv, scenario.fileName()},
+                   {}, env);
+    };
+
+    // The window host on a display of its own, where 12 to 18 hung it or aborted it.
+    zent_test::OwnX x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    QProcessEnvironment onX = noDisplay();
+    onX.insert("DISPLAY", QString::fromStdString(x.display()));
+    const ProgramRun refused = run(
+        "bash", {"-c", "ulimit -n 16 && exec timeout -s KILL 20 \"$0\" --priv \"$1\"", bin("zenthost"), priv}, {}, onX);
+    EXPECT_EQ(refused.status, 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.startsWith("zenthost: only 16 files may be open at once (ulimit -n)"))
+        << refused.err.toStdString();
+    EXPECT_EQ(QDir(priv).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Mcrolist.txt"})
+        << "nothing written";
+
+    const ProgramRun raised = hostUnder("ulimit -S -n 20 && ulimit -H -n 1024");
+    EXPECT_EQ(raised.status, 0) << raised.err.toStdString();
+    EXPECT_TRUE(raised.out.contains("\"ev\":\"write\"")) << raised.out.toStdString();
+    EXPECT_TRUE(QFile::exists(priv + "/Zentrova.ini"));
 }
 
 }  // namespace
