@@ -25,10 +25,10 @@ protected:
         const std::string scenario = priv + ".zs";
         std::ofstream(scenario) << "open\nanswer \"changed\"\nrclick ZENTRKEY16 shift\nclose\n";
         // A sanitized host would refuse a library loaded before its runtime.
-        const ProgramRun r = runProgram("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
-                                        faults + " LD_PRELOAD=" + ZENT_FOLDER_FAULTS + " " + GetParam().program +
-                                        " --priv '" + priv + "' " + GetParam().scenarioFlag + " '" + scenario +
-                                        "' 2>'" + priv + ".err'");
+        const ProgramRun r =
+            runProgram("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " + faults +
+                       " LD_PRELOAD=" + ZENT_FOLDER_FAULTS + " " + GetParam().program + " --priv '" + priv + "' " +
+                       GetParam().scenarioFlag + " '" + scenario + "' 2>'" + priv + ".err'");
         std::filesystem::remove(scenario);
         stderrText = slurp(priv + ".err");
         std::filesystem::remove(priv + ".err");
@@ -74,22 +74,22 @@ TEST_P(FolderFaults, AFolderThatCannotBeOpenedForItsLockIsNotWritten)
     const Transcript t = play("ZENT_FAIL_DIR_OPEN='" + priv + "' ZENT_FAIL_DIR_OPEN_SKIP=1");
     const std::string why = std::string("The private folder cannot be locked (") + std::strerror(EIO) +
                             "), so another bar on it would not know of this one.";
-    EXPECT_TRUE(inOrder(t, {{{"ev", "box"}, {"title", "Zentrova"}, {"text", why + "\nChanges made here will not be saved."}},
-                            {{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
-                            {{"ev", "box"},
-                             {"title", "Error"},
-                             {"text", "Could not write to :PRIV:Zentrova.ini.\nYour changes have not been saved.\n\n" +
-                                          why}}}))
+    EXPECT_TRUE(
+        inOrder(t, {{{"ev", "box"}, {"title", "Zentrova"}, {"text", why + "\nChanges made here will not be saved."}},
+                    {{"ev", "write"}, {"file", ":PRIV:Zentrova.ini"}, {"ok", false}},
+                    {{"ev", "box"},
+                     {"title", "Error"},
+                     {"text", "Could not write to :PRIV:Zentrova.ini.\nYour changes have not been saved.\n\n" + why}}}))
         << stderrText;
     EXPECT_EQ(read("Zentrova.ini"), old);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, FolderFaults,
-    ::testing::Values(Host{"zentsim", std::string(ZENT_BIN_DIR) + "/zentsim", ""},
-                      Host{"zenthost", std::string("QT_QPA_PLATFORM=offscreen ") + ZENT_BIN_DIR + "/zenthost",
-                           "--scenario"}),
-    [](const ::testing::TestParamInfo<Host>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Hosts, FolderFaults,
+                         ::testing::Values(Host{"zentsim", std::string(ZENT_BIN_DIR) + "/zentsim", ""},
+                                           Host{"zenthost",
+                                                std::string("QT_QPA_PLATFORM=offscreen ") + ZENT_BIN_DIR + "/zenthost",
+                                                "--scenario"}),
+                         [](const ::testing::TestParamInfo<Host>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zent_test
