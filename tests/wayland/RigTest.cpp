@@ -33,7 +33,10 @@ using zent_test::waitUntil;
 
 class Sway : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { startRig("us"); }
+
+    // The session with the seat's keyboard on `layout`.
+    static void startRig(const std::string& layout)
     {
         std::string tmpl = (fs::temp_directory_path() / "zent-wayland.XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) {
@@ -42,7 +45,7 @@ protected:
         }
         dir = tmpl;
         ::chmod(dir.c_str(), 0755);
-        auto [err, status] = run(std::string(ZENT_RIG) + " start " + dir + " 2>&1");
+        auto [err, status] = run(std::string(ZENT_RIG) + " start " + dir + " " + layout + " 2>&1");
         if (status != 0) {
             skipWhy = "no headless sway session here: " + err;
             return;
@@ -66,6 +69,8 @@ protected:
         run(std::string(ZENT_RIG) + " stop " + dir);
         std::error_code ec;
         fs::remove_all(dir, ec);
+        dir.clear();
+        skipWhy.clear();
     }
 
     void SetUp() override
@@ -350,6 +355,51 @@ TEST_F(Sway, AClickOnAZentroKeyTypesIntoAnXProgramExactly)
     EXPECT_EQ(keyClientText(out), text) << "host log:\n"
                                         << readFile(dir + "/files/host.log") << "client:\n"
                                         << readFile(out);
+}
+
+// The session on other layouts than the seat's US one.
+template <class Layout>
+class SwayOn : public Sway {
+public:
+    static void SetUpTestSuite() { startRig(Layout::name); }
+};
+struct German {
+    static constexpr const char* name = "de";
+};
+struct French {
+    static constexpr const char* name = "fr";
+};
+struct LayoutName {
+    template <class Layout>
+    static std::string GetName(int)
+    {
+        return Layout::name;
+    }
+};
+using Layouts = testing::Types<German, French>;
+TYPED_TEST_SUITE(SwayOn, Layouts, LayoutName);
+
+// XWayland gives each keyboard device its own map: after a key of the seat's own keyboard
+// the core keyboard holds the seat's layout, while X Test keys are read in the X Test
+// device's map. The click that follows the user's key is exact all the same.
+TYPED_TEST(SwayOn, AClickAfterTheUsersOwnKeyTypesIntoAnXProgramExactly)
+{
+    const char* keys = "zy@#€ß Zentrova 1+(ab)!$&*_{+}{^}{%}{~} é ñ Ж 中";
+    const std::string text = "zy@#€ß Zentrova 1AB!$&*_+^%~ é ñ Ж 中";
+    ASSERT_NO_FATAL_FAILURE(this->startHost(std::string("M|") + keys));
+    const std::string out = TestFixture::dir + "/files/xclient-" + TypeParam::name;
+    ASSERT_NO_FATAL_FAILURE(this->startKeyClient(out));
+    ASSERT_TRUE(TestFixture::typeOnTheSeat("q"));
+    ASSERT_TRUE(waitUntil([&] { return TestFixture::keyClientText(out) == "q"; })) << "the user's key did not arrive:\n"
+                                                                                   << readFile(out);
+    const auto bar = TestFixture::whereTheBarIs();
+    TestFixture::click(bar.key1x, bar.key1y);
+    waitUntil([&] { return TestFixture::keyClientText(out).size() >= text.size() + 1; });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(TestFixture::keyClientText(out), "q" + text)
+        << "host log:\n"
+        << readFile(TestFixture::dir + "/files/host.log") << "client:\n"
+        << readFile(out);
 }
 
 // sway tiles the host window beside the user's program: on the right half, the bar

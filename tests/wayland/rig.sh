@@ -5,7 +5,8 @@
 # for the whole session, so that clients see clicks and keyboard focus. wayvnc listens on
 # DIR/run/vnc.sock, the session's own: a port could be another session's.
 #
-#   rig.sh start DIR        starts the session; DIR/env holds its variables
+#   rig.sh start DIR [LAYOUT]  starts the session, the seat's keyboard on the xkb layout
+#                           LAYOUT (us by default); DIR/env holds its variables
 #   rig.sh run DIR CMD...   runs CMD as the session's user, in the session
 #   rig.sh stop DIR         ends the session
 #
@@ -34,7 +35,7 @@ session_env() {
 }
 
 start() {
-  local dir=$1
+  local dir=$1 layout=${2:-us}
   for p in sway swaymsg foot wayvnc Xwayland; do
     command -v "$p" >/dev/null || die "$p is not installed (scripts/setup.sh installs it)"
   done
@@ -54,7 +55,8 @@ xwayland force
 default_border none
 focus_follows_mouse no
 output HEADLESS-1 resolution 1024x768 position 0 0
-exec wayvnc --unix-socket $run/vnc.sock
+input type:keyboard xkb_layout $layout
+exec wayvnc --keyboard=$layout --unix-socket $run/vnc.sock
 exec sh -c 'echo "\$DISPLAY" > $dir/files/display'
 EOF
   chmod 644 "$dir/config"
@@ -95,7 +97,7 @@ stop() {
 }
 
 case ${1:-} in
-  start) start "$2" ;;
+  start) start "$2" "${3:-}" ;;
   run) session_env "$2" "${@:3}" ;;
   stop) stop "$2" ;;
   *) echo "usage: rig.sh start|run|stop DIR [CMD...]" >&2; exit 2 ;;

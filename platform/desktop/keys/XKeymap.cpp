@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <string_view>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include "platform/desktop/keys/KeyGuard.h"
@@ -33,6 +35,34 @@ int levelFor(XkbKeyTypePtr type, unsigned mods)
 
 bool holds(const std::vector<Keysym>& syms, Keysym ks) { return std::find(syms.begin(), syms.end(), ks) != syms.end(); }
 
+// The X Test device of the core keyboard, whose map X Test keys are read in: the core
+// keyboard takes the map of the device that sent the last key, and XWayland gives the
+// seat's device the compositor's map but the X Test device a map of its own. The core
+// keyboard where there is no such device.
+int xtestKeyboard(Display* dpy)
+{
+    int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+    if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error) ||
+        XIQueryVersion(dpy, &major, &minor) != Success)
+        return XkbUseCoreKbd;
+    int pointer = 0, count = 0;
+    if (!XIGetClientPointer(dpy, None, &pointer))
+        return XkbUseCoreKbd;
+    XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllDevices, &count);
+    int master = -1, found = XkbUseCoreKbd;
+    for (int i = 0; i < count; ++i)
+        if (devices[i].deviceid == pointer)
+            master = devices[i].attachment;
+    const std::string_view suffix = " XTEST keyboard";
+    for (int i = 0; i < count; ++i) {
+        const std::string_view name = devices[i].name ? devices[i].name : "";
+        if (devices[i].use == XISlaveKeyboard && devices[i].attachment == master && name.ends_with(suffix))
+            found = devices[i].deviceid;
+    }
+    XIFreeDeviceInfo(devices);
+    return found;
+}
+
 }  // namespace
 
 XKeymap::XKeymap(XDisplay& x, KeyGuard* guard) : x_(x), dpy_(x.get()), guard_(guard) {}
@@ -47,7 +77,11 @@ bool XKeymap::load()
 {
     if (xkb_)
         XkbFreeKeyboard(xkb_, 0, True);
-    xkb_ = XkbGetMap(dpy_, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
+    if (!device_)
+        device_ = xtestKeyboard(dpy_);
+    xkb_ = XkbGetMap(dpy_, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, *device_);
+    if (!xkb_ && *device_ != XkbUseCoreKbd)
+        xkb_ = XkbGetMap(dpy_, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
     if (!xkb_)
         return false;
     std::fill(std::begin(modKey_), std::end(modKey_), 0);

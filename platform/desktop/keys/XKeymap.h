@@ -76,6 +76,7 @@ private:
     Display* dpy_;
     KeyGuard* guard_;
     XkbDescPtr xkb_ = nullptr;
+    std::optional<int> device_;  // whose map is read: the X Test device's, once found
     unsigned locked_ = 0, baseMods_ = 0;
     int group_ = 0;
     unsigned modKey_[8] = {};
