@@ -421,10 +421,13 @@ TEST_F(Sway, TheWholeBarStaysOnTheOutputWhenTheHostWindowIsTiledToTheRight)
     EXPECT_EQ(bar.x, 0) << "the bar (1024 pixels wide) runs off the 1024-pixel output:\n" << barGeometry();
 }
 
-// A typing tool's keymap of three letters and no modifier reaches XWayland: the host
-// reads that map for an X program, lives, and says why the text cannot be typed.
-TEST_F(Sway, AClickIntoAnXProgramAfterAKeymapWithoutModifiersLeavesTheHostAliveAndSaysWhy)
+// A typing tool's keymap of three letters and no modifier reaches XWayland's core
+// keyboard: X Test keys are read in the X Test device's own map all the same, so the
+// host lives and the text arrives exact.
+TEST_F(Sway, AClickIntoAnXProgramAfterAKeymapWithoutModifiersTypesExactly)
 {
+    // (The typing tool's own key comes first.)
+    const std::string text = "aZentrova 1AB!@# é";
     ASSERT_NO_FATAL_FAILURE(startHost("M|Zentrova 1+(ab)!@# é"));
     const std::string out = dir + "/files/after-bare";
     ASSERT_NO_FATAL_FAILURE(startKeyClient(out));
@@ -436,9 +439,9 @@ TEST_F(Sway, AClickIntoAnXProgramAfterAKeymapWithoutModifiersLeavesTheHostAliveA
     const Bar bar = whereTheBarIs();
     click(bar.key1x, bar.key1y);
     const std::string log = dir + "/files/host.log";
-    EXPECT_TRUE(
-        waitUntil([&] { return readFile(log).find("cannot be typed on this keyboard") != std::string::npos; }, 10s))
-        << readFile(log);
+    waitUntil([&] { return keyClientText(out).size() >= text.size(); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(keyClientText(out), text) << "host log:\n" << readFile(log) << "client:\n" << readFile(out);
     const std::string pid = readFile(dir + "/files/host.pid");
     EXPECT_EQ(::kill(std::stoi(pid), 0), 0) << "the host died:\n" << readFile(log);
 }
