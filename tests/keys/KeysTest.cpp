@@ -42,6 +42,7 @@
 
 #include "platform/desktop/keys/GuardRecord.h"
 #include "platform/desktop/keys/KeyGuard.h"
+#include "platform/desktop/keys/KeySymbols.h"
 #include "tests/common/Watching.h"
 
 extern char** environ;
@@ -1614,8 +1615,90 @@ TEST_P(LayoutAndWindowManager, ExactTextFocusKeptAndACleanKeyboardAfterAKill)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, LayoutAndWindowManager,
-                         ::testing::Combine(::testing::Values("us", "de", "fr", "ru"),
+                         ::testing::Combine(::testing::Values("us", "de", "fr", "ru", "jp", "il"),
                                             ::testing::Values("openbox", "xfwm4")),
                          [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
+
+}  // namespace
+
+namespace {
+
+// Layouts whose own key for a character carries another key symbol than the character's
+// plain one (rightcaret, underbar, a Unicode key symbol where Latin-1 has one), which
+// programs read as nothing or as a raw byte: such a character is typed as its plain symbol.
+struct LayoutText {
+    const char* layout;
+    const char* variant;
+    const char* text;
+};
+
+class LayoutWithOtherSymbols : public BarOnX, public ::testing::WithParamInterface<LayoutText> {
+protected:
+    void SetUp() override
+    {
+        BarOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (which("setxkbmap").empty())
+            GTEST_SKIP() << "setxkbmap (package x11-xkb-utils) is not installed";
+        ASSERT_EQ(runToEnd({"setxkbmap", "-layout", GetParam().layout, "-variant", GetParam().variant},
+                           dir + "/setxkbmap.log"),
+                  0)
+            << readFile(dir + "/setxkbmap.log");
+    }
+};
+
+// The key symbols of a client's key presses, modifier keys left out.
+std::string pressedSymbols(const std::string& record)
+{
+    std::stringstream lines(record);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        std::stringstream fields(line);
+        std::string what, name;
+        fields >> what >> name;
+        if (what == "press" && !isModifierKeysym(name))
+            out += name + " ";
+    }
+    return out;
+}
+
+// The plain key symbol of each character of UTF-8 `text`, as pressedSymbols() has them.
+std::string plainSymbols(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        const char* name = XKeysymToString(desktop::keys::keysymOf(c));
+        out += std::string(name ? name : "?") + " ";
+    }
+    return out;
+}
+
+TEST_P(LayoutWithOtherSymbols, EachCharacterArrivesAsItsPlainKeySymbol)
+{
+    const std::string text = GetParam().text;
+    startBar({{1, "M|" + text}});
+    const std::string out = startClient("client", true);
+    click(1);
+    EXPECT_EQ(received(out, text), text) << readFile(out);
+    EXPECT_EQ(pressedSymbols(readFile(out)), plainSymbols(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutWithOtherSymbols,
+                         ::testing::Values(LayoutText{"in", "tel-sarala", "a<b>c_d"},
+                                           LayoutText{"my", "phonetic", "a<b>c_d"}, LayoutText{"gh", "gillbt", "aç<>_"},
+                                           LayoutText{"lk", "tam_TAB", "é ß ñ ü ç å ø"},
+                                           LayoutText{"in", "tam_tamilnet_TAB", "é ß ñ ü ç å ø"}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.layout) + "_" + info.param.variant;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace

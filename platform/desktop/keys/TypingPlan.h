@@ -13,9 +13,9 @@
 namespace desktop::keys {
 
 struct PlannedKey {
+    // The key symbol to type: the character's plain one, which is what programs read.
     Keysym keysym = 0;
-    // The character to type, matched on any key that gives it; 0 for a named key, which
-    // is matched by its symbol alone.
+    // The character to type; 0 for a named key.
     char32_t ch = 0;
     // platform::keyShift, keyCtrl, keyAlt: held for this key. Shift on a letter is its
     // capital instead, whatever Caps Lock says.

@@ -205,11 +205,12 @@ std::optional<XKeymap::Press> XKeymap::findWith(const Match& match) const
     return best;
 }
 
+// A character only from a key with its plain symbol: a layout's key with another symbol
+// for it (rightcaret for ">", a Unicode symbol where Latin-1 has one) reads as nothing or
+// as a raw byte in many programs, so the character is lent a key code instead.
 std::optional<XKeymap::Press> XKeymap::find(const PlannedKey& key) const
 {
-    if (!key.ch)
-        return findWith([&](Keysym k) { return k == key.keysym; });
-    return findWith([&](Keysym k) { return k != NoSymbol && characterOf(k) == key.ch; });
+    return findWith([&](Keysym k) { return k == key.keysym; });
 }
 
 std::vector<unsigned> XKeymap::freeKeycodes() const
