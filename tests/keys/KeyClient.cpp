@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// zent_keyclient --out FILE [--take-focus] [--no-pid]: a window that writes every key
+// zent_keyclient --out FILE [--take-focus] [--no-pid] [--lag MS]: a window that writes every key
 // it receives to FILE, one line a key press:
 //   press KEYSYM MODS TEXT   MODS from "SCA" (Shift, Ctrl, Alt) or "-"; TEXT in hex or "-"
 // and "mapped" once shown, "focus" whenever it gets the focus, "blur" whenever it loses it.
 // --take-focus: it takes the focus itself once mapped; --no-pid: no _NET_WM_PID. Like
 // the toolkits, it puts the startup id it was started with ($DESKTOP_STARTUP_ID) on its
-// window (_NET_STARTUP_ID).
+// window (_NET_STARTUP_ID). --lag: it reads each key MS milliseconds after the one before,
+// as a busy program falls behind.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
 {
     const char* outPath = nullptr;
     bool takeFocus = false, setPid = true;
+    int lagMs = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             outPath = argv[++i];
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
             takeFocus = true;
         else if (!std::strcmp(argv[i], "--no-pid"))
             setPid = false;
+        else if (!std::strcmp(argv[i], "--lag") && i + 1 < argc)
+            lagMs = std::atoi(argv[++i]);
         else
             return 2;
     }
@@ -86,6 +90,8 @@ int main(int argc, char** argv)
         } else if (e.type == FocusOut && e.xfocus.detail != NotifyPointer) {
             line(out, "blur");
         } else if (e.type == KeyPress) {
+            if (lagMs > 0)
+                ::usleep(static_cast<useconds_t>(lagMs) * 1000);
             char text[32] = {};
             KeySym ks = NoSymbol;
             const int n = XLookupString(&e.xkey, text, sizeof text - 1, &ks, nullptr);

@@ -544,13 +544,14 @@ protected:
                          describe(underPointer()));
     }
 
-    // A client writing what it receives into a file of its own.
-    std::string startClient(const std::string& tag, bool takeFocus)
+    // A client writing what it receives into a file of its own; `more` its further options.
+    std::string startClient(const std::string& tag, bool takeFocus, const std::vector<std::string>& more = {})
     {
         std::string out = dir + "/" + tag + ".keys";
         std::vector<std::string> args{ZENT_KEYCLIENT, "--out", out};
         if (takeFocus)
             args.push_back("--take-focus");
+        args.insert(args.end(), more.begin(), more.end());
         spawn(args, dir + "/" + tag + ".log");
         EXPECT_TRUE(waitUntil([&] {
             const std::string r = readFile(out);
@@ -1700,5 +1701,27 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutWithOtherSymbols,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// gh(avn) leaves few key codes free. A program that falls behind reads each key in the
+// map it has when it gets to the key, so a key code lent anew while its earlier keys
+// wait unread turns them into the new symbol: a text with more symbols to lend than
+// free key codes is lent them all before its first key all the same.
+TEST_F(BarOnX, MoreSymbolsToLendThanFreeKeyCodesArriveExactInAProgramThatFallsBehind)
+{
+    if (which("setxkbmap").empty())
+        GTEST_SKIP() << "setxkbmap (package x11-xkb-utils) is not installed";
+    ASSERT_EQ(runToEnd({"setxkbmap", "-layout", "gh", "-variant", "avn"}, dir + "/setxkbmap.log"), 0)
+        << readFile(dir + "/setxkbmap.log");
+    const std::size_t free = emptyKeycodes().size();
+    std::string text = "\xF0\x9F\x98\x80";  // U+1F600
+    for (char32_t c = U'\u4E00'; c < U'\u4E00' + free + 4; ++c)
+        text += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (c & 0x3F))};
+    startBar({{1, "M|" + text}});
+    const std::string out = startClient("client", true, {"--lag", "40"});
+    click(1);
+    waitUntil([&] { return typed(readFile(out)).size() >= text.size(); }, 20s);
+    EXPECT_EQ(received(out, text), text) << free << " key codes free; host log:\n" << readFile(dir + "/host.log");
+}
 
 }  // namespace

@@ -64,4 +64,19 @@ TEST(KeySymbols, ALentLetterHoldsBothCases)
     EXPECT_EQ(desktop::keys::symbolsToLend(XKB_KEY_EuroSign), (std::vector<desktop::keys::Keysym>{XKB_KEY_EuroSign}));
 }
 
+// As few key codes as the symbols fit: a letter's two cases on one, two symbols without
+// case on one where Shift reaches the second, nothing lent twice.
+TEST(KeySymbols, LentSymbolsShareKeyCodes)
+{
+    using desktop::keys::lendingGroups;
+    using Groups = std::vector<std::vector<desktop::keys::Keysym>>;
+    const desktop::keys::Keysym han = 0x1006f22, smile = 0x101f600;
+    EXPECT_EQ(lendingGroups({XKB_KEY_EuroSign, XKB_KEY_eacute, han, XKB_KEY_Eacute, smile, XKB_KEY_sterling}, true),
+              (Groups{{XKB_KEY_EuroSign, han}, {XKB_KEY_eacute, XKB_KEY_Eacute}, {smile, XKB_KEY_sterling}}));
+    EXPECT_EQ(lendingGroups({XKB_KEY_EuroSign, han, XKB_KEY_EuroSign}, true), (Groups{{XKB_KEY_EuroSign, han}}));
+    // Without a Shift key only the first level can be typed.
+    EXPECT_EQ(lendingGroups({XKB_KEY_EuroSign, han, XKB_KEY_eacute}, false),
+              (Groups{{XKB_KEY_EuroSign}, {han}, {XKB_KEY_eacute}}));
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/keys/KeySymbols.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -70,6 +73,27 @@ std::vector<Keysym> symbolsToLend(Keysym ks)
 {
     const Keysym lower = xkb_keysym_to_lower(ks), upper = xkb_keysym_to_upper(ks);
     return lower != upper ? std::vector<Keysym>{lower, upper} : std::vector<Keysym>{ks};
+}
+
+std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, bool shift)
+{
+    std::vector<std::vector<Keysym>> groups;
+    std::size_t open = SIZE_MAX;  // the group with a level free for a symbol without case
+    for (Keysym ks : syms) {
+        if (std::any_of(groups.begin(), groups.end(),
+                        [&](const auto& g) { return std::find(g.begin(), g.end(), ks) != g.end(); }))
+            continue;
+        std::vector<Keysym> own = shift ? symbolsToLend(ks) : std::vector<Keysym>{ks};
+        if (own.size() == 1 && open != SIZE_MAX) {
+            groups[open].push_back(ks);
+            open = SIZE_MAX;
+        } else {
+            if (shift && own.size() == 1)
+                open = groups.size();
+            groups.push_back(std::move(own));
+        }
+    }
+    return groups;
 }
 
 }  // namespace desktop::keys

@@ -24,5 +24,9 @@ bool isLockKeysym(Keysym ks);
 // The symbols a lent key code holds for `ks`: a letter gets both cases, so that Caps
 // Lock and Shift act on it as on any letter.
 std::vector<Keysym> symbolsToLend(Keysym ks);
+// The symbols of `syms` as key codes would be lent them: a letter's cases on one key
+// code, and with a Shift key (`shift`) two symbols without case on one key code's two
+// levels, so that a text lends as few key codes as it can.
+std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, bool shift);
 
 }  // namespace desktop::keys

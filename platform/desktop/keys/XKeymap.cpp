@@ -225,6 +225,11 @@ std::vector<unsigned> XKeymap::freeKeycodes() const
 
 std::size_t XKeymap::capacity() const { return freeKeycodes().size() + spares_.size(); }
 
+std::size_t XKeymap::codesFor(const std::vector<Keysym>& syms) const
+{
+    return lendingGroups(syms, modKey_[ShiftMapIndex] != 0).size();
+}
+
 bool XKeymap::holdsOurs(unsigned kc, const std::vector<Keysym>& syms) const
 {
     if (XkbKeyNumGroups(xkb_, kc) == 0 || XkbKeyGroupWidth(xkb_, kc, 0) < static_cast<int>(syms.size()))
@@ -245,40 +250,53 @@ bool XKeymap::lend(const std::vector<Keysym>& needed, const Wait& wait)
             toMap.push_back(ks);
     if (toMap.empty())
         return true;
+    // Key codes holding none of the symbols needed take new ones, the longest unused first.
+    auto byUse = [&](std::vector<std::size_t> v) {
+        std::sort(v.begin(), v.end(), [&](std::size_t a, std::size_t b) { return spares_[a].used < spares_[b].used; });
+        return v;
+    };
     std::vector<std::size_t> reusable;
     for (std::size_t i = 0; i < spares_.size(); ++i)
         if (std::none_of(needed.begin(), needed.end(), [&](Keysym ks) { return holds(spares_[i].syms, ks); }))
             reusable.push_back(i);
-    std::sort(reusable.begin(), reusable.end(),
-              [&](std::size_t a, std::size_t b) { return spares_[a].used < spares_[b].used; });
+    reusable = byUse(std::move(reusable));
+    const bool shift = modKey_[ShiftMapIndex] != 0;
+    std::vector<std::vector<Keysym>> groups = lendingGroups(toMap, shift);
     const std::vector<unsigned> free = freeKeycodes();
-    if (free.size() + reusable.size() < toMap.size())
+    if (free.size() + reusable.size() < groups.size()) {
+        // The symbols still lent hold key codes half used: every symbol needed is lent anew.
+        groups = lendingGroups(needed, shift);
+        reusable.resize(spares_.size());
+        for (std::size_t i = 0; i < spares_.size(); ++i)
+            reusable[i] = i;
+        reusable = byUse(std::move(reusable));
+    }
+    if (free.size() + reusable.size() < groups.size())
         return false;
-    std::vector<std::pair<std::size_t, Keysym>> lent;
+    std::vector<std::pair<std::size_t, std::vector<Keysym>>> lent;
     Clock::time_point settled{};
     std::size_t nextFree = 0, nextReused = 0;
-    for (Keysym ks : toMap) {
+    for (auto& group : groups) {
         if (nextFree < free.size()) {
             spares_.push_back({free[nextFree++], {}, {}});
-            lent.emplace_back(spares_.size() - 1, ks);
+            lent.emplace_back(spares_.size() - 1, std::move(group));
         } else {
             const std::size_t i = reusable[nextReused++];
             settled = std::max(settled, spares_[i].used + spareSettle);
-            lent.emplace_back(i, ks);
+            lent.emplace_back(i, std::move(group));
         }
     }
     if (const auto now = Clock::now(); now < settled && wait) {
         XFlush(dpy_);
         wait(static_cast<int>(std::chrono::ceil<milliseconds>(settled - now).count()));
     }
-    for (const auto& [i, ks] : lent) {
+    for (auto& [i, syms] : lent) {
         Spare& s = spares_[i];
-        // A letter's two cases share a key where Shift can reach the second.
-        s.syms = modKey_[ShiftMapIndex] ? symbolsToLend(ks) : std::vector<Keysym>{ks};
+        s.syms = std::move(syms);
         if (guard_)
             guard_->lending(s.kc, s.syms);
-        std::vector<KeySym> syms(s.syms.begin(), s.syms.end());
-        XChangeKeyboardMapping(dpy_, static_cast<int>(s.kc), static_cast<int>(syms.size()), syms.data(), 1);
+        std::vector<KeySym> core(s.syms.begin(), s.syms.end());
+        XChangeKeyboardMapping(dpy_, static_cast<int>(s.kc), static_cast<int>(core.size()), core.data(), 1);
     }
     const bool ok = x_.synced() && load();
     for (const auto& entry : lent) {

@@ -52,8 +52,9 @@ public:
     // The key and level modifiers that type `key`; the fewest modifiers win, Ctrl and Alt last.
     std::optional<Press> find(const PlannedKey& key) const;
 
-    // How many symbols can be lent key codes at once.
+    // How many key codes can be lent at once, and how many `syms` take.
     std::size_t capacity() const;
+    std::size_t codesFor(const std::vector<Keysym>& syms) const;
     // Lends key codes to every symbol of `needed` at once, before the first key that
     // uses one; a key code lent before is taken back only once its last key has settled.
     bool lend(const std::vector<Keysym>& needed, const Wait& wait);

@@ -184,9 +184,11 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
             const Keysym ks = lacking[end];
             if (ks == 0 || std::find(needed.begin(), needed.end(), ks) != needed.end())
                 continue;
-            if (needed.size() == capacity)
-                break;
             needed.push_back(ks);
+            if (keymap_->codesFor(needed) > capacity) {
+                needed.pop_back();
+                break;
+            }
         }
         if (unguarded(i))
             break;
