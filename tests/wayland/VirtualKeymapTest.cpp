@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <map>
 #include <memory>
 
 #include "platform/desktop/wayland/VirtualKeymap.h"
@@ -107,6 +108,34 @@ TEST(Keymaps, ManySymbolsAreCutIntoKeymapsThatEachFitAndKeepTheOrder)
     EXPECT_EQ(batches.size(), 3u);
     std::string expected = text;
     EXPECT_EQ(typed(batches), expected);
+}
+
+// GTK 3 reads an editing key again in the keymap current when it gets to it, which may be
+// the next batch's or the seat's own: in every keymap each editing key has the key code
+// a PC keyboard gives it.
+TEST(Keymaps, EditingKeysHaveAPcKeyboardsKeyCodesInEveryKeymap)
+{
+    std::string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 300; ++c) {
+        text += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (c & 0x3F))};
+        if (c % 100 == 0)
+            text += "~{BACKSPACE}{LEFT}{DELETE}{TAB}{F5}";
+    }
+    const auto batches = plan(text);
+    ASSERT_EQ(batches.size(), 2u);
+    const std::map<std::string, std::uint32_t> pc{{"<Return>", 36},  {"<BackSpace>", 22}, {"<Left>", 113},
+                                                  {"<Delete>", 119}, {"<Tab>", 23},       {"<F5>", 71}};
+    std::size_t seen = 0;
+    for (const VirtualBatch& batch : batches)
+        for (const auto& press : batch.presses) {
+            const std::string key = typed({{batch.keymap, {press}}});
+            if (const auto it = pc.find(key); it != pc.end()) {
+                EXPECT_EQ(press.keycode, it->second) << key;
+                ++seen;
+            }
+        }
+    EXPECT_EQ(seen, 3 * pc.size());
 }
 
 TEST(Keymaps, AStrokeWithNoKeySymbolIsRefusedWhole)

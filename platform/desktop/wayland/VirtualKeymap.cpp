@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/wayland/VirtualKeymap.h"
 
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/desktop/keys/TypingPlan.h"
@@ -29,6 +31,41 @@ std::string symbolName(Keysym ks)
     return name;
 }
 
+// The key codes a PC keyboard's keymap has for the editing keys. GTK 3 reads a key that
+// works by a key binding (Backspace, the arrows) again in the keymap it holds when it gets
+// to the key: if the keymap changed meanwhile (the next keymap here, or the seat's own
+// once this keyboard is gone), the key code must still mean that key.
+std::optional<std::uint32_t> pcKeycode(Keysym ks)
+{
+    switch (ks) {
+    case XKB_KEY_BackSpace: return 22;
+    case XKB_KEY_Tab: return 23;
+    case XKB_KEY_Return: return 36;
+    case XKB_KEY_Home: return 110;
+    case XKB_KEY_Up: return 111;
+    case XKB_KEY_Prior: return 112;
+    case XKB_KEY_Left: return 113;
+    case XKB_KEY_Right: return 114;
+    case XKB_KEY_End: return 115;
+    case XKB_KEY_Down: return 116;
+    case XKB_KEY_Next: return 117;
+    case XKB_KEY_Insert: return 118;
+    case XKB_KEY_Delete: return 119;
+    default: break;
+    }
+    if (ks >= XKB_KEY_F1 && ks <= XKB_KEY_F10)
+        return 67 + (ks - XKB_KEY_F1);
+    if (ks == XKB_KEY_F11 || ks == XKB_KEY_F12)
+        return 95 + (ks - XKB_KEY_F11);
+    return std::nullopt;
+}
+
+bool isPcKeycode(std::uint32_t keycode)
+{
+    return keycode == 22 || keycode == 23 || keycode == 36 || (keycode >= 110 && keycode <= 119) ||
+           (keycode >= 67 && keycode <= 76) || keycode == 95 || keycode == 96;
+}
+
 // One keymap being filled: a key for each symbol, a letter's two cases on one key, as
 // a real keyboard has them, so that Shift with the lower case gives the upper.
 class Keymap {
@@ -42,11 +79,16 @@ public:
         const Key key{cased ? lower : ks, cased ? upper : 0};
         auto it = keycodes_.find(key);
         if (it == keycodes_.end()) {
-            const std::uint32_t keycode = firstSymbolKeycode + static_cast<std::uint32_t>(keys_.size());
-            if (keycode > lastKeycode)
-                return std::nullopt;
-            keys_.push_back(key);
-            it = keycodes_.emplace(key, keycode).first;
+            std::optional<std::uint32_t> keycode = pcKeycode(ks);
+            if (!keycode) {
+                while (nextKeycode_ <= lastKeycode && isPcKeycode(nextKeycode_))
+                    ++nextKeycode_;
+                if (nextKeycode_ > lastKeycode)
+                    return std::nullopt;
+                keycode = nextKeycode_++;
+            }
+            keys_.push_back({key, *keycode});
+            it = keycodes_.emplace(key, *keycode).first;
         }
         return VirtualPress{it->second, mods | (cased && ks == upper ? modShift : 0)};
     }
@@ -60,7 +102,7 @@ public:
             ";\n <SHFT> = " + std::to_string(shiftKeycode) + ";\n <CTRL> = " + std::to_string(controlKeycode) +
             ";\n <ALT> = " + std::to_string(altKeycode) + ";\n";
         for (std::size_t i = 0; i < keys_.size(); ++i)
-            t += " <K" + std::to_string(i) + "> = " + std::to_string(firstSymbolKeycode + i) + ";\n";
+            t += " <K" + std::to_string(i) + "> = " + std::to_string(keys_[i].keycode) + ";\n";
         t += "};\n"
              "xkb_types \"zentrova\" {\n"
              " type \"ONE_LEVEL\" { modifiers = none; level_name[Level1] = \"Any\"; };\n"
@@ -76,7 +118,7 @@ public:
              " key <SHFT> { [ Shift_L ] };\n key <CTRL> { [ Control_L ] };\n key <ALT> { [ Alt_L ] };\n"
              " modifier_map Shift { <SHFT> };\n modifier_map Control { <CTRL> };\n modifier_map Mod1 { <ALT> };\n";
         for (std::size_t i = 0; i < keys_.size(); ++i) {
-            const auto& [base, upper] = keys_[i];
+            const auto& [base, upper] = keys_[i].key;
             t += " key <K" + std::to_string(i) + "> { ";
             t += upper ? "type = \"TWO_LEVEL\", [ " + symbolName(base) + ", " + symbolName(upper) + " ]"
                        : "type = \"ONE_LEVEL\", [ " + symbolName(base) + " ]";
@@ -97,8 +139,13 @@ private:
             return std::hash<std::uint64_t>()(std::uint64_t{k.base} << 32 | k.upper);
         }
     };
-    std::vector<Key> keys_;
+    struct Placed {
+        Key key;
+        std::uint32_t keycode;
+    };
+    std::vector<Placed> keys_;
     std::unordered_map<Key, std::uint32_t, KeyHash> keycodes_;
+    std::uint32_t nextKeycode_ = firstSymbolKeycode;
 };
 
 }  // namespace
