@@ -55,6 +55,7 @@ protected:
         fs::copy_file(ZENT_WLTYPE, dir + "/bin/zent_wltype");
         fs::copy_file(ZENT_WLHOLD, dir + "/bin/zent_wlhold");
         fs::copy_file(ZENT_KEYCLIENT, dir + "/bin/zent_keyclient");
+        fs::copy_file(ZENT_GTK_TEXT, dir + "/bin/gtk_text.py");
         // withpid FILE CMD...: runs CMD with its pid in FILE (sway's commands take "$" as
         // their own variables).
         std::ofstream(dir + "/bin/withpid") << "#!/bin/sh\necho $$ > \"$1\"; shift; exec \"$@\"\n";
@@ -322,6 +323,23 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
     const auto differ = std::mismatch(got.begin(), got.end(), text.begin(), text.end());
     EXPECT_TRUE(got == text) << got.size() << " of " << text.size() << " bytes, the first difference at byte "
                              << (differ.first - got.begin()) << "; the focus is on \"" << focusedApp() << "\"";
+}
+
+// GTK 3 looks an editing key up again in the keymap it holds when it gets to the key,
+// which once the typing is done may be the seat's own again: a Backspace after Enter
+// still deletes the line break.
+TEST_F(Sway, ABackspaceAfterEnterReachesAGtkProgram)
+{
+    const std::string out = dir + "/files/gtk";
+    inSession("swaymsg exec " + quote("GDK_BACKEND=wayland /usr/bin/python3 " + dir + "/bin/gtk_text.py " + out));
+    if (!waitUntil([&] { return fs::exists(out + ".ready"); }))
+        GTEST_SKIP() << "no GTK 3 window came up (python3-gi and gir1.2-gtk-3.0 are needed)" << whatSwaySays();
+    auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote("Zen~{BACKSPACE}z"));
+    EXPECT_EQ(status, 0) << log;
+    waitUntil([&] { return readFile(out).find('z') != std::string::npos; });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(readFile(out), "'Zenz'");
+    inSession("swaymsg '[title=\"Zentrova GTK text\"] kill'");
 }
 
 // The bar's own windows on XWayland, clicked through sway's seat: the click types into
