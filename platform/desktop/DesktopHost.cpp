@@ -385,8 +385,9 @@ bool DesktopHost::execute(const String& commandLine)
     std::string why;
     auto argv = platform::linux_host::splitCommandLine(commandLine, &why);
     const std::vector<std::string> environment = keys_.programStarting();
-    pid_t pid = 0;
-    const bool started = argv && !argv->empty() && platform::linux_host::startProgram(*argv, &why, &pid, environment);
+    pid_t pid = 0, session = 0;
+    const bool started =
+        argv && !argv->empty() && platform::linux_host::startProgram(*argv, &why, &pid, environment, &session);
     if (!started) {
         // The bar does not look at why; the person at the desktop is told in the host's
         // own message place.
@@ -397,7 +398,7 @@ bool DesktopHost::execute(const String& commandLine)
         keys_.programNotStarted();
         return false;
     }
-    keys_.programStarted(pid, argv->front());
+    keys_.programStarted({pid, session}, argv->front());
     return true;
 }
 

@@ -69,8 +69,9 @@ KeyDelivery::KeyDelivery(Report report) : report_(std::move(report))
     if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
         toplevels_ = std::make_unique<Toplevels>(QCoreApplication::applicationName().toStdString());
         if (!toplevels_->connected()) {
+            toplevelsWhyNot_ = toplevels_->whyNot();
             qWarning().noquote() << "keys after a program start reach X programs only:"
-                                 << QString::fromStdString(toplevels_->whyNot());
+                                 << QString::fromStdString(toplevelsWhyNot_);
             toplevels_.reset();
         }
     }
@@ -96,10 +97,10 @@ std::vector<std::string> KeyDelivery::programStarting()
     return {"DESKTOP_STARTUP_ID=" + startupId_};
 }
 
-void KeyDelivery::programStarted(pid_t pid, const std::string& name)
+void KeyDelivery::programStarted(const platform::linux_host::StartedProgram& program, const std::string& name)
 {
-    windows_->programStarted(pid, startupId_);
-    started_ = StartedProgram{name, std::chrono::steady_clock::now()};
+    windows_->programStarted(program, startupId_);
+    started_ = StartedProgram{program, name, std::chrono::steady_clock::now()};
 }
 
 void KeyDelivery::programNotStarted() { started_.reset(); }
@@ -161,17 +162,28 @@ bool KeyDelivery::waitForProgram()
         return true;
     }
     const auto deadline = started->at + std::chrono::milliseconds(settings_.programWaitMs);
-    auto programFocused = [this] { return toplevels_ ? toplevels_->programFocused() : windows_->programFocused(); };
+    auto programFocused = [&] {
+        return toplevels_ ? toplevels_->programFocused(started->processes) : windows_->programFocused();
+    };
     bool focused = false;
     while (!stoppedBy_ && !(focused = programFocused()) && std::chrono::steady_clock::now() < deadline)
         wait(20);
-    if (stoppedBy_)
+    const QString name = QString::fromStdString(started->name);
+    if (stoppedBy_) {
         tell(QString("Keys are not sent: stopped by %1 on the host while waiting for %2's window")
-                 .arg(stoppedBy_, QString::fromStdString(started->name)));
-    else if (!focused)
-        tell(QString("Keys are not sent: %1 showed no window within %2 s (ZENTHOST_KEY_WAIT)")
-                 .arg(QString::fromStdString(started->name))
-                 .arg(settings_.programWaitMs / 1000.0));
+                 .arg(stoppedBy_, name));
+    } else if (!focused) {
+        QString why = QString("Keys are not sent: %1 showed no window within %2 s (ZENTHOST_KEY_WAIT)")
+                          .arg(name)
+                          .arg(settings_.programWaitMs / 1000.0);
+        if (toplevels_ && !toplevels_->otherFocusedAppId().empty())
+            why += QString("; the new window with the focus (%1) is not of %2, nor of a program it handed over to")
+                       .arg(QString::fromStdString(toplevels_->otherFocusedAppId()), name);
+        else if (!toplevelsWhyNot_.empty())
+            why += QString(" among the X windows; a native Wayland window cannot be told to be its: %1")
+                       .arg(QString::fromStdString(toplevelsWhyNot_));
+        tell(why);
+    }
     return focused && !stoppedBy_;
 }
 

@@ -37,7 +37,7 @@ public:
     // ($DESKTOP_STARTUP_ID) that its window, or the running instance it hands over to,
     // carries.
     std::vector<std::string> programStarting();
-    void programStarted(pid_t pid, const std::string& name);
+    void programStarted(const platform::linux_host::StartedProgram& program, const std::string& name);
     void programNotStarted();
 
     // Types `keys` (the bar's key notation) where they are meant to go.
@@ -54,6 +54,7 @@ private:
     void wait(int ms);
 
     struct StartedProgram {
+        platform::linux_host::StartedProgram processes;
         std::string name;
         std::chrono::steady_clock::time_point at;
     };
@@ -65,6 +66,7 @@ private:
     // A Wayland session's windows, where the compositor lists them: the started
     // program's window is looked for there rather than among the X windows only.
     std::unique_ptr<Toplevels> toplevels_;
+    std::string toplevelsWhyNot_;  // in a Wayland session without them
     std::unique_ptr<KeySender> x_;
     // On Wayland, keys go the session's Wayland way; X Test stays for X programs.
     WaylandRoute wayland_;

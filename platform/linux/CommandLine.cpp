@@ -188,7 +188,7 @@ std::optional<std::string> findProgram(const std::string& name, std::string* why
 // file, which comes when the exec succeeds (CLOEXEC closes the last write end) or
 // when both children have exited.
 bool startProgram(const std::vector<std::string>& argv, std::string* why, pid_t* pid,
-                  const std::vector<std::string>& environment)
+                  const std::vector<std::string>& environment, pid_t* session)
 {
     if (argv.empty() || argv[0].empty()) {
         setWhy(why, "no program is named");
@@ -290,6 +290,9 @@ bool startProgram(const std::vector<std::string>& argv, std::string* why, pid_t*
     }
     if (pid)
         *pid = *started;
+    // The intermediate child led the new session: its pid is the session's id.
+    if (session)
+        *session = child;
     return true;
 }
 

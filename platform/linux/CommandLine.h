@@ -25,7 +25,9 @@ std::optional<std::vector<std::string>> splitCommandLine(const std::string& line
 // process id. False, with the reason in `why`, for an empty argv, a missing
 // program, a directory or a file without execute permission.
 // `environment`: "NAME=value" entries the program gets on top of the host's own.
+// `session`: the id of the session made for it, which its children keep even once the
+// program itself has ended (a launcher that exits at once).
 bool startProgram(const std::vector<std::string>& argv, std::string* why = nullptr, pid_t* pid = nullptr,
-                  const std::vector<std::string>& environment = {});
+                  const std::vector<std::string>& environment = {}, pid_t* session = nullptr);
 
 }  // namespace platform::linux_host

@@ -1250,6 +1250,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "3000", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A launcher that ends before the host could ask for its session: the program it left,
+// with no startup id, is still found by the session it was started in.
+TEST_F(BarOnX, KeysGoToTheProgramOfALauncherThatEndsAtOnce)
+{
+    const std::string out = dir + "/quick.keys", script = dir + "/quick.sh";
+    std::ofstream(script) << "#!/bin/sh\nsleep 0.5\nexec " << ZENT_KEYCLIENT << " --out " << out << "\n";
+    ::chmod(script.c_str(), 0755);
+    startBar({{2, std::string("S|") + ZENT_QUICK_LAUNCHER + " " + script + "]Quick~"}});
+    const std::string before = startClient("before", true);
+    click(2);
+    EXPECT_EQ(received(out, "Quick<Return>"), "Quick<Return>") << readFile(dir + "/host.log");
+    EXPECT_EQ(typed(readFile(before)), "");
+}
+
 // The user switches to another of their windows while the keys wait for a program: that
 // window is not the program's and gets nothing.
 TEST_F(BarOnX, AWindowTheUserSwitchesToDuringTheWaitGetsNoKeys)

@@ -108,8 +108,8 @@ TEST_F(StartProgramTest, StartsDetachedAndReportsThePid)
     const std::string script = "{ echo $$; readlink /proc/$$/fd/0; cut -d' ' -f5,6 /proc/$$/stat; } > '" + out +
                                ".tmp' && mv '" + out + ".tmp' '" + out + "'";
     std::string why;
-    pid_t pid = 0;
-    ASSERT_TRUE(startProgram({"/bin/sh", "-c", script}, &why, &pid)) << why;
+    pid_t pid = 0, madeSession = 0;
+    ASSERT_TRUE(startProgram({"/bin/sh", "-c", script}, &why, &pid, {}, &madeSession)) << why;
     EXPECT_GT(pid, 0);
 
     std::istringstream lines(awaitFile(out));
@@ -120,6 +120,7 @@ TEST_F(StartProgramTest, StartsDetachedAndReportsThePid)
     EXPECT_EQ(reported, pid);
     EXPECT_EQ(stdinTarget, "/dev/null");
     EXPECT_NE(session, ::getsid(0));
+    EXPECT_EQ(session, madeSession);
     EXPECT_NE(group, ::getpgrp());
 
     // Neither the program nor the process between is left for this process to reap.

@@ -494,6 +494,51 @@ TEST_F(Sway, KeysAfterAProgramStartGoToItsNewWindow)
     EXPECT_EQ(readFile(user), "") << "keys went into the window the user was in";
 }
 
+// footclient hands its terminal to the running foot server, whose process draws the
+// window: the keys follow it there (footclient holds a socket to the server), never into
+// the foot the user was in.
+TEST_F(Sway, KeysAfterAProgramStartGoToTheWindowOfTheServerItHandedOverTo)
+{
+    const std::string user = dir + "/files/user-of-server", started = dir + "/files/served",
+                      serverPid = dir + "/files/server.pid";
+    inSession("swaymsg exec " + quote(dir + "/bin/withpid " + serverPid + " foot --server"));
+    ASSERT_TRUE(waitUntil([&] { return inSession("ls $XDG_RUNTIME_DIR").first.find("foot-") != std::string::npos; }))
+        << "the foot server did not start" << whatSwaySays();
+    ASSERT_NO_FATAL_FAILURE(
+        startHost("S|footclient sh -c " + quote("stty raw -echo; exec cat > " + started) + "]served~"));
+    ASSERT_NO_FATAL_FAILURE(startFoot(user));
+    const Bar bar = whereTheBarIs();
+    click(bar.key1x, bar.key1y);
+    const std::string got = typedInto(started, 7);
+    EXPECT_EQ(got.substr(0, 6), "served") << "host log:\n" << readFile(dir + "/files/host.log") << whatSwaySays();
+    EXPECT_EQ(readFile(user), "") << "keys went into the window the user was in";
+    ::kill(std::stoi(readFile(serverPid)), SIGTERM);
+}
+
+// A window the user opens while the keys wait for a program that shows none is not the
+// program's: nothing is typed there, and the host says why.
+TEST_F(Sway, AWindowTheUserOpensDuringTheWaitGetsNoKeys)
+{
+    const std::string user = dir + "/files/user-before", opened = dir + "/files/user-opened",
+                      sleeper = dir + "/files/sleeper.pid";
+    ASSERT_NO_FATAL_FAILURE(
+        startHost("S|" + dir + "/bin/withpid " + sleeper + " sleep 30]never~", "ZENTHOST_KEY_WAIT=4000"));
+    ASSERT_NO_FATAL_FAILURE(startFoot(user));
+    const Bar bar = whereTheBarIs();
+    click(bar.key1x, bar.key1y);
+    // Once the host has taken the click and waits.
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(startFoot(opened));
+    const std::string log = dir + "/files/host.log";
+    EXPECT_TRUE(waitUntil([&] { return readFile(log).find("showed no window") != std::string::npos; }, 8s))
+        << readFile(log);
+    EXPECT_NE(readFile(log).find("the new window with the focus (foot) is not of"), std::string::npos) << readFile(log);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(readFile(opened), "") << "keys went into the window the user opened";
+    EXPECT_EQ(readFile(user), "");
+    ::kill(std::stoi(readFile(sleeper)), SIGTERM);
+}
+
 // A virtual keyboard's client killed while it holds keys: sway lets go of them, so the
 // program stops repeating the key at once and the next key of the seat's own keyboard
 // (wayvnc's) comes out as it is, unshifted.

@@ -261,7 +261,7 @@ void WindowTracker::giveBackFocus()
 
 void WindowTracker::programStarting()
 {
-    programPid_ = programSession_ = 0;
+    program_ = {};
     startupId_.clear();
     programWindow_ = 0;
     userWindow_ = 0;
@@ -272,12 +272,9 @@ void WindowTracker::programStarting()
         userWindow_ = topOf(lastForeign_);
 }
 
-void WindowTracker::programStarted(pid_t pid, const std::string& startupId)
+void WindowTracker::programStarted(const platform::linux_host::StartedProgram& program, const std::string& startupId)
 {
-    programPid_ = pid;
-    // The program's session: its own, made for it at the start, which its children
-    // (a launcher's program) keep after the launcher has gone.
-    programSession_ = ::getsid(pid);
+    program_ = program;
     startupId_ = startupId;
 }
 
@@ -302,15 +299,14 @@ std::string WindowTracker::textProperty(Window w, unsigned long property)
 // (The host's own windows are neither: the program runs in a session of its own.)
 bool WindowTracker::ofTheProgram(Window w)
 {
-    if (const pid_t pid = pidOf(w);
-        pid > 0 && (pid == programPid_ || (programSession_ > 0 && ::getsid(pid) == programSession_)))
+    if (program_.owns(pidOf(w)))
         return true;
     return !startupId_.empty() && textProperty(w, netStartupId_) == startupId_;
 }
 
 bool WindowTracker::programFocused()
 {
-    if (!dpy_ || !programPid_)
+    if (!dpy_ || !program_.pid)
         return false;
     noteFocus();
     Window target = 0;

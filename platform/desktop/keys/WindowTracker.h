@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop/keys/XDisplay.h"
+#include "platform/linux/StartedProgram.h"
 
 namespace desktop::keys {
 
@@ -34,9 +35,9 @@ public:
 
     // Before a program starts: notes the window with the focus.
     void programStarting();
-    // After it started, with its process id and the startup id it was handed
+    // After it started, with its process and session and the startup id it was handed
     // ($DESKTOP_STARTUP_ID).
-    void programStarted(pid_t pid, const std::string& startupId);
+    void programStarted(const platform::linux_host::StartedProgram& program, const std::string& startupId);
     // One step of waiting for the started program: true once a window of it has the
     // focus. Its window is a top-level window whose _NET_WM_PID is the program or a
     // process of its session (a launcher's child), or one that carries its startup id
@@ -73,7 +74,7 @@ private:
     unsigned long netWmPid_ = 0, wmState_ = 0, wmSelection_ = 0, netActiveWindow_ = 0, netStartupId_ = 0;
     Window lastForeign_ = 0;  // the other program's window that had the focus last
 
-    pid_t programPid_ = 0, programSession_ = 0;
+    platform::linux_host::StartedProgram program_;
     std::string startupId_;
     Window userWindow_ = 0;  // the top-level window the user was in at the start
     Window programWindow_ = 0;

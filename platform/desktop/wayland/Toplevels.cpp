@@ -1,23 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/wayland/Toplevels.h"
 
-#include <QSocketNotifier>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
-#include <wayland-client.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <list>
-
-#include "foreign-toplevel-unstable-v1-client-protocol.h"
+#include <set>
+#include <vector>
 
 namespace desktop {
 
 namespace {
 
-// The version whose events the listener below handles all of.
-constexpr std::uint32_t managerVersion = 3;
+using Clock = std::chrono::steady_clock;
+// How long the compositor is given to focus a started program's window itself.
+constexpr std::chrono::milliseconds compositorGrace{300};
+// A reply that has not come by then will not come.
+constexpr int replyTimeoutMs = 2000;
+
+constexpr char magic[] = "i3-ipc";
+constexpr std::size_t magicSize = sizeof magic - 1;
+enum : std::uint32_t { runCommand = 0, getTree = 4 };
 
 bool sameName(const std::string& a, const std::string& b)
 {
@@ -26,209 +38,215 @@ bool sameName(const std::string& a, const std::string& b)
            });
 }
 
+struct View {
+    long id = 0;
+    pid_t pid = 0;
+    std::string app;  // app_id, or an XWayland window's class
+    bool focused = false;
+};
+
+void collect(const nlohmann::json& node, std::vector<View>& out)
+{
+    if (!node.is_object())
+        return;
+    if (const auto pid = node.find("pid"); pid != node.end() && pid->is_number_integer()) {
+        View v;
+        v.id = node.value("id", 0L);
+        v.pid = pid->get<pid_t>();
+        v.focused = node.value("focused", false);
+        if (const auto app = node.find("app_id"); app != node.end() && app->is_string())
+            v.app = app->get<std::string>();
+        else if (const auto props = node.find("window_properties"); props != node.end() && props->is_object())
+            v.app = props->value("class", std::string());
+        out.push_back(std::move(v));
+    }
+    for (const char* children : {"nodes", "floating_nodes"})
+        if (const auto c = node.find(children); c != node.end() && c->is_array())
+            for (const auto& child : *c)
+                collect(child, out);
+}
+
 }  // namespace
 
 struct Toplevels::Impl {
-    struct Window {
-        Impl* owner = nullptr;
-        zwlr_foreign_toplevel_handle_v1* handle = nullptr;
-        std::string appId, pendingAppId;
-        bool activated = false, pendingActivated = false;
-        bool closed = false;
-        std::uint64_t serial = 0;  // in the order the compositor told of them
-    };
+    std::string ownAppId, why, found, other;
+    int fd = -1;
+    std::set<long> before;  // the windows there were at the start
+    long target = 0;
+    Clock::time_point targetSeen;
 
-    std::string ownAppId, why, found;
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    zwlr_foreign_toplevel_manager_v1* manager = nullptr;
-    std::list<Window> windows;  // stable addresses: each is its handle's listener data
-    std::unique_ptr<QSocketNotifier> notifier;
-    std::uint64_t nextSerial = 0;
-    const Window* userWindow = nullptr;
-
-    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version)
+    ~Impl()
     {
-        auto* d = static_cast<Impl*>(data);
-        if (!d->manager && std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
-            d->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, managerVersion)));
-            zwlr_foreign_toplevel_manager_v1_add_listener(d->manager, &managerListener, d);
-        }
+        if (fd >= 0)
+            ::close(fd);
     }
-    static void globalRemove(void*, wl_registry*, std::uint32_t) {}
-    static constexpr wl_registry_listener registryListener{global, globalRemove};
-
-    static void toplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle)
-    {
-        auto* d = static_cast<Impl*>(data);
-        Window& w = d->windows.emplace_back();
-        w.owner = d;
-        w.handle = handle;
-        w.serial = d->nextSerial++;
-        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, &w);
-    }
-    static void finished(void* data, zwlr_foreign_toplevel_manager_v1* manager)
-    {
-        auto* d = static_cast<Impl*>(data);
-        zwlr_foreign_toplevel_manager_v1_destroy(manager);
-        d->manager = nullptr;
-        d->fail("the Wayland compositor stopped listing its windows");
-    }
-    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener{toplevel, finished};
-
-    static void title(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
-    static void appId(void* data, zwlr_foreign_toplevel_handle_v1*, const char* id)
-    {
-        static_cast<Window*>(data)->pendingAppId = id ? id : "";
-    }
-    static void outputEnter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-    static void outputLeave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-    static void state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states)
-    {
-        auto* w = static_cast<Window*>(data);
-        w->pendingActivated = false;
-        const auto* each = static_cast<const std::uint32_t*>(states->data);
-        for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
-            if (each[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED)
-                w->pendingActivated = true;
-    }
-    // Details count once their batch is complete.
-    static void done(void* data, zwlr_foreign_toplevel_handle_v1*)
-    {
-        auto* w = static_cast<Window*>(data);
-        w->appId = w->pendingAppId;
-        w->activated = w->pendingActivated;
-    }
-    static void closed(void* data, zwlr_foreign_toplevel_handle_v1* handle)
-    {
-        auto* w = static_cast<Window*>(data);
-        zwlr_foreign_toplevel_handle_v1_destroy(handle);
-        w->handle = nullptr;
-        w->closed = true;
-        w->activated = false;
-        // Kept while it is the user's window, so that no later window is taken for it.
-        Impl* d = w->owner;
-        if (d->userWindow != w)
-            d->windows.remove_if([w](const Window& each) { return &each == w; });
-    }
-    static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
-    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener{title, appId, outputEnter, outputLeave,
-                                                                             state, done,  closed,      parent};
 
     void fail(std::string reason)
     {
         if (why.empty())
             why = std::move(reason);
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
     }
 
-    bool usable() const { return display && manager && why.empty(); }
-
-    void connect(const char* name)
+    void connect(const char* path)
     {
-        display = wl_display_connect(name);
-        if (!display) {
-            why = "no Wayland compositor answers";
+        if (!path || !*path) {
+            why =
+                "the compositor does not say which program a window is of (only sway's IPC does; $SWAYSOCK is "
+                "not set)";
             return;
         }
-        registry = wl_display_get_registry(display);
-        wl_registry_add_listener(registry, &registryListener, this);
-        // The globals, then the windows there, then their details.
-        for (int i = 0; i < 3 && roundTrip(); ++i) {
-        }
-        if (!manager) {
-            fail("the Wayland compositor does not list its windows (zwlr_foreign_toplevel_manager_v1)");
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (std::strlen(path) >= sizeof address.sun_path) {
+            why = std::string("sway's IPC socket path is too long: ") + path;
             return;
         }
-        // Read as they come, so that they never pile up in the compositor's buffer to us.
-        notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(display), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+        std::strcpy(address.sun_path, path);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
+            fail(std::string("sway's IPC does not answer at ") + path + ": " + std::strerror(errno));
     }
 
-    bool roundTrip()
+    bool writeAll(const char* data, std::size_t size)
     {
-        if (wl_display_roundtrip(display) >= 0)
-            return true;
-        fail("the Wayland connection broke");
-        if (notifier)
-            notifier->setEnabled(false);
-        return false;
-    }
-
-    void readEvents()
-    {
-        if (wl_display_prepare_read(display) == 0) {
-            if (wl_display_read_events(display) < 0) {
-                fail("the Wayland connection broke");
-                notifier->setEnabled(false);
-                return;
-            }
+        while (size > 0) {
+            const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
         }
-        if (wl_display_dispatch_pending(display) < 0) {
-            fail("the Wayland connection broke");
-            notifier->setEnabled(false);
+        return true;
+    }
+
+    bool readAll(char* data, std::size_t size)
+    {
+        while (size > 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, replyTimeoutMs) <= 0)
+                return false;
+            const ssize_t n = ::read(fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
         }
+        return true;
     }
 
-    ~Impl()
+    // One request and its reply's payload; nullopt (and the connection given up) when
+    // sway does not answer.
+    std::optional<nlohmann::json> ask(std::uint32_t type, const std::string& payload = "")
     {
-        notifier.reset();
-        for (Window& w : windows)
-            if (w.handle)
-                zwlr_foreign_toplevel_handle_v1_destroy(w.handle);
-        if (manager)
-            zwlr_foreign_toplevel_manager_v1_destroy(manager);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display)
-            wl_display_disconnect(display);
+        if (fd < 0)
+            return std::nullopt;
+        std::string message(magic, magicSize);
+        const auto length = static_cast<std::uint32_t>(payload.size());
+        message.append(reinterpret_cast<const char*>(&length), sizeof length);
+        message.append(reinterpret_cast<const char*>(&type), sizeof type);
+        message += payload;
+        char header[magicSize + 8];
+        if (!writeAll(message.data(), message.size()) || !readAll(header, sizeof header) ||
+            std::memcmp(header, magic, magicSize) != 0) {
+            fail("sway's IPC stopped answering");
+            return std::nullopt;
+        }
+        std::uint32_t size = 0;
+        std::memcpy(&size, header + magicSize, sizeof size);
+        std::string reply(size, '\0');
+        if (!readAll(reply.data(), reply.size())) {
+            fail("sway's IPC stopped answering");
+            return std::nullopt;
+        }
+        auto json = nlohmann::json::parse(reply, nullptr, false);
+        if (json.is_discarded()) {
+            fail("sway's IPC answered what is not JSON");
+            return std::nullopt;
+        }
+        return json;
     }
 
-    void forgetClosed()
+    std::optional<std::vector<View>> views()
     {
-        windows.remove_if([this](const Window& w) { return w.closed && &w != userWindow; });
+        auto tree = ask(getTree);
+        if (!tree)
+            return std::nullopt;
+        std::vector<View> out;
+        collect(*tree, out);
+        return out;
     }
+
+    bool own(const View& v) const { return v.pid == ::getpid() || sameName(v.app, ownAppId); }
 };
 
-Toplevels::Toplevels(std::string ownAppId, const char* display) : d_(std::make_unique<Impl>())
+Toplevels::Toplevels(std::string ownAppId, const char* socket) : d_(std::make_unique<Impl>())
 {
     d_->ownAppId = std::move(ownAppId);
-    d_->connect(display);
+    d_->connect(socket ? socket : std::getenv("SWAYSOCK"));
+    if (d_->fd >= 0)
+        d_->views();
 }
 
 Toplevels::~Toplevels() = default;
 
-bool Toplevels::connected() const { return d_->usable(); }
+bool Toplevels::connected() const { return d_->fd >= 0; }
 
 const std::string& Toplevels::whyNot() const { return d_->why; }
 
 void Toplevels::programStarting()
 {
     Impl& d = *d_;
-    d.userWindow = nullptr;
+    d.before.clear();
     d.found.clear();
-    d.forgetClosed();
-    if (!d.usable() || !d.roundTrip())
-        return;
-    for (const auto& w : d.windows)
-        if (w.activated && !sameName(w.appId, d.ownAppId))
-            d.userWindow = &w;
+    d.other.clear();
+    d.target = 0;
+    if (const auto views = d.views())
+        for (const View& v : *views)
+            d.before.insert(v.id);
 }
 
-bool Toplevels::programFocused()
+bool Toplevels::programFocused(const platform::linux_host::StartedProgram& program)
 {
     Impl& d = *d_;
-    if (!d.usable() || !d.roundTrip())
+    const auto views = d.views();
+    if (!views)
         return false;
-    for (const auto& w : d.windows)
-        if (w.activated && !w.closed && &w != d.userWindow && !sameName(w.appId, d.ownAppId)) {
-            d.found = w.appId;
-            return true;
-        }
+    const View* target = nullptr;
+    for (const View& v : *views) {
+        if (d.own(v))
+            continue;
+        const bool isNew = !d.before.count(v.id);
+        // A window of the program, or a new one of the instance it asked; the last
+        // listed stands for the newest.
+        if (program.owns(v.pid) || (isNew && program.talksTo(v.pid)))
+            target = &v;
+        else if (v.focused && isNew)
+            d.other = v.app;
+    }
+    if (!target)
+        return false;
+    if (target->id != d.target) {
+        d.target = target->id;
+        d.targetSeen = Clock::now();
+    }
+    if (target->focused) {
+        d.found = target->app;
+        return true;
+    }
+    if (Clock::now() - d.targetSeen > compositorGrace)
+        d.ask(runCommand, "[con_id=" + std::to_string(target->id) + "] focus");
     return false;
 }
 
 const std::string& Toplevels::focusedAppId() const { return d_->found; }
+
+const std::string& Toplevels::otherFocusedAppId() const { return d_->other; }
 
 }  // namespace desktop
