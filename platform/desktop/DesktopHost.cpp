@@ -32,6 +32,9 @@ using host::String;
 
 namespace {
 
+// The host window opens on the primary monitor, as a window manager would open it.
+QScreen* openingScreen() { return QGuiApplication::primaryScreen(); }
+
 constexpr const char* privPrefix = ":PRIV:";
 
 QString q(const String& s) { return QString::fromStdString(s); }
@@ -156,9 +159,10 @@ void DesktopHost::showWindow(bool afterForm)
     }
     shown_ = Shown::Yes;
     window_.buildChrome();
-    // Filling the screen is the window manager's to do, inside its frame; the size counts
-    // only where no window manager runs.
-    window_.resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    // Filling the screen is the window manager's to do, inside its frame; the place and
+    // size count only where no window manager runs, which would leave the window at the
+    // corner of the whole X screen: on another monitor than the primary one.
+    window_.setGeometry(openingScreen()->availableGeometry());
     window_.showMaximized();
     // Mapped last, it would lie over the forms where no window manager keeps them above.
     for (const auto& form : forms_)
@@ -444,7 +448,8 @@ std::function<void()> DesktopHost::loadScript(const String& script, std::string&
 
 std::map<String, host::LongInt> DesktopHost::sysInfo()
 {
-    QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+    // The monitor the host window stands on, or opens on: the bar is placed for its height.
+    const QScreen* screen = window_.isVisible() ? window_.screen() : openingScreen();
     return {{"ScreenHeight", screen ? screen->geometry().height() : 768}};
 }
 

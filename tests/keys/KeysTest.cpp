@@ -191,8 +191,8 @@ protected:
         ASSERT_EQ(::pipe(fds), 0);
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
-        xvfb = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, dir + "/xvfb.log",
-                     false);
+        xvfb =
+            spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screenSize, "-nolisten", "tcp"}, dir + "/xvfb.log", false);
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -363,6 +363,8 @@ protected:
         XWindowAttributes screen{}, a{};
         XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &screen);
         std::vector<unsigned long> area = property(DefaultRootWindow(dpy), "_NET_WORKAREA", XA_CARDINAL);
+        if (area.size() < 4)
+            area = primaryArea;
         if (area.size() < 4)
             area = {0, 0, static_cast<unsigned long>(screen.width), static_cast<unsigned long>(screen.height)};
         std::vector<unsigned long> frame = property(host, "_NET_FRAME_EXTENTS", XA_CARDINAL);
@@ -734,6 +736,10 @@ protected:
     }
 
     std::string dir, display;
+    std::string screenSize = "1024x768x24";
+    // Where the host window fills with no window manager when there are several monitors:
+    // the primary one's x, y, width and height.
+    std::vector<unsigned long> primaryArea;
     std::vector<std::string> extraEnv;  // for the programs started, such as ZENTHOST_KEY_PAUSE=2
     std::string hostProgram = ZENTHOST;
     Display* dpy = nullptr;
@@ -1249,6 +1255,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   "--out @OUT@ &\nexec sleep 30",
                                   "3000", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two monitors side by side, the primary one on the right and less tall, and no window
+// manager: the host window fills the primary one, and the bar stands on it where it
+// would stand on a screen of that size alone (its top follows that monitor's height).
+class BarOnTwoMonitors : public BarOnX {
+protected:
+    void SetUp() override
+    {
+        if (which("xrandr").empty())
+            GTEST_SKIP() << "xrandr is not installed (package x11-xserver-utils)";
+        screenSize = "2304x1024x24";
+        BarOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* monitor : {"Left 1280/340x1024/270+0+0", "*Right 1024/270x768/200+1280+0"}) {
+            const std::string m = monitor;
+            ASSERT_EQ(runToEnd({"xrandr", "--setmonitor", m.substr(0, m.find(' ')), m.substr(m.find(' ') + 1), "none"},
+                               dir + "/xrandr.log"),
+                      0)
+                << readFile(dir + "/xrandr.log");
+        }
+        primaryArea = {1280, 0, 1024, 768};
+    }
+};
+
+TEST_F(BarOnTwoMonitors, TheHostOpensOnThePrimaryMonitorWithTheBarPlacedForItsHeight) { startBar({}); }
 
 // A launcher that ends before the host could ask for its session: the program it left,
 // with no startup id, is still found by the session it was started in.
