@@ -539,6 +539,48 @@ TEST_F(Sway, AWindowTheUserOpensDuringTheWaitGetsNoKeys)
     ::kill(std::stoi(readFile(sleeper)), SIGTERM);
 }
 
+// The user switches to another of their windows while the keys wait for a program that
+// comes late: that window gets nothing, and the keys go to the program's once it shows.
+TEST_F(Sway, AWindowTheUserSwitchesToDuringTheWaitGetsNoKeys)
+{
+    const std::string other = dir + "/files/switched-to", user = dir + "/files/switched-from",
+                      started = dir + "/files/late";
+    ASSERT_NO_FATAL_FAILURE(startHost(
+        "S|sh -c " + quote("sleep 2; exec foot sh -c " + quote("stty raw -echo; exec cat > " + started)) + "]late~"));
+    ASSERT_NO_FATAL_FAILURE(startFoot(other));
+    ASSERT_NO_FATAL_FAILURE(startFoot(user));
+    const Bar bar = whereTheBarIs();
+    click(bar.key1x, bar.key1y);
+    std::this_thread::sleep_for(1s);
+    // The user's other foot stands left of the one they are in.
+    const std::string from = focusedNode();
+    inSession("swaymsg focus left");
+    ASSERT_TRUE(waitUntil([&] { return focusedApp() == "foot" && focusedNode() != from; }, 2s))
+        << "the user's switch did not happen" << whatSwaySays();
+    EXPECT_EQ(typedInto(started, 5).substr(0, 4), "late") << "host log:\n"
+                                                          << readFile(dir + "/files/host.log") << whatSwaySays();
+    EXPECT_EQ(readFile(other), "") << "keys went into the window the user switched to";
+    EXPECT_EQ(readFile(user), "");
+}
+
+// Where the compositor does not say which process a window is of (sway's IPC not
+// reachable), a native program's window cannot be told to be the started program's:
+// nothing is typed, and the host says why.
+TEST_F(Sway, WithoutTheCompositorsWordOnProcessesNothingIsTypedAndTheHostSaysWhy)
+{
+    const std::string user = dir + "/files/no-ipc-user", started = dir + "/files/no-ipc-started";
+    ASSERT_NO_FATAL_FAILURE(startHost("S|foot sh -c " + quote("stty raw -echo; exec cat > " + started) + "]hello~",
+                                      "-u SWAYSOCK ZENTHOST_KEY_WAIT=3000"));
+    ASSERT_NO_FATAL_FAILURE(startFoot(user));
+    const Bar bar = whereTheBarIs();
+    click(bar.key1x, bar.key1y);
+    const std::string log = dir + "/files/host.log";
+    EXPECT_TRUE(waitUntil([&] { return readFile(log).find("cannot be told to be its") != std::string::npos; }, 8s))
+        << readFile(log);
+    EXPECT_EQ(readFile(started), "");
+    EXPECT_EQ(readFile(user), "");
+}
+
 // A virtual keyboard's client killed while it holds keys: sway lets go of them, so the
 // program stops repeating the key at once and the next key of the seat's own keyboard
 // (wayvnc's) comes out as it is, unshifted.
