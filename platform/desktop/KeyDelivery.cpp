@@ -162,8 +162,13 @@ bool KeyDelivery::waitForProgram()
         return true;
     }
     const auto deadline = started->at + std::chrono::milliseconds(settings_.programWaitMs);
+    // (An X program's running instance is known by the startup id on its X window, which
+    // only the X side sees; it counts once the compositor has the seat's focus there too.)
     auto programFocused = [&] {
-        return toplevels_ ? toplevels_->programFocused(started->processes) : windows_->programFocused();
+        if (!toplevels_)
+            return windows_->programFocused();
+        return toplevels_->programFocused(started->processes) ||
+               (windows_->programFocused() && toplevels_->xWindowFocused());
     };
     bool focused = false;
     while (!stoppedBy_ && !(focused = programFocused()) && std::chrono::steady_clock::now() < deadline)

@@ -439,6 +439,28 @@ TEST_F(Sway, TheWholeBarStaysOnTheOutputWhenTheHostWindowIsTiledToTheRight)
     EXPECT_EQ(bar.x, 0) << "the bar (1024 pixels wide) runs off the 1024-pixel output:\n" << barGeometry();
 }
 
+// An X program that hands over to its running instance: the keys go to the X window that
+// shows with the startup id the program was given, not to the foot the user was in.
+TEST_F(Sway, KeysGoToTheRunningXInstanceTheStartedProgramHandedOverTo)
+{
+    const std::string instance = dir + "/files/instance", user = dir + "/files/handing-user",
+                      script = dir + "/files/hand-over.sh";
+    std::ofstream(script) << "#!/bin/sh\nsleep 0.5\nw=$(xdotool search --name '^Zentrova key client$' | head -1)\n"
+                          << "xprop -id \"$w\" -f _NET_STARTUP_ID 8u -set _NET_STARTUP_ID \"$DESKTOP_STARTUP_ID\"\n"
+                          << "exec swaymsg '[title=\"Zentrova key client\"] focus'\n";
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_NO_FATAL_FAILURE(startHost("S|" + script + "]Handed"));
+    ASSERT_NO_FATAL_FAILURE(startKeyClient(instance));
+    ASSERT_NO_FATAL_FAILURE(startFoot(user));
+    const Bar bar = whereTheBarIs();
+    click(bar.key1x, bar.key1y);
+    waitUntil([&] { return keyClientText(instance).size() >= 6; });
+    EXPECT_EQ(keyClientText(instance), "Handed") << "host log:\n"
+                                                 << readFile(dir + "/files/host.log") << whatSwaySays();
+    EXPECT_EQ(readFile(user), "") << "keys went into the window the user was in";
+}
+
 // A typing tool's keymap of three letters and no modifier reaches XWayland's core
 // keyboard: X Test keys are read in the X Test device's own map all the same, so the
 // host lives and the text arrives exact.

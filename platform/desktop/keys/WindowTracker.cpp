@@ -268,7 +268,9 @@ void WindowTracker::programStarting()
     if (!dpy_)
         return;
     x_->drain();
-    if (lastForeign_)
+    // On XWayland the last X window with the focus is not the user's while a native
+    // program has it.
+    if (lastForeign_ && !(xwayland_ && focused() == Focus::Nobody))
         userWindow_ = topOf(lastForeign_);
 }
 

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,6 +45,7 @@ struct View {
     pid_t pid = 0;
     std::string app;  // app_id, or an XWayland window's class
     bool focused = false;
+    bool x = false;  // an XWayland window
 };
 
 void collect(const nlohmann::json& node, std::vector<View>& out)
@@ -54,6 +57,7 @@ void collect(const nlohmann::json& node, std::vector<View>& out)
         v.id = node.value("id", 0L);
         v.pid = pid->get<pid_t>();
         v.focused = node.value("focused", false);
+        v.x = node.value("shell", std::string()) == "xwayland";
         if (const auto app = node.find("app_id"); app != node.end() && app->is_string())
             v.app = app->get<std::string>();
         else if (const auto props = node.find("window_properties"); props != node.end() && props->is_object())
@@ -70,6 +74,7 @@ void collect(const nlohmann::json& node, std::vector<View>& out)
 
 struct Toplevels::Impl {
     std::string ownAppId, why, found, other;
+    bool xFocused = false;
     int fd = -1;
     std::set<long> before;  // the windows there were at the start
     long target = 0;
@@ -216,10 +221,12 @@ bool Toplevels::programFocused(const platform::linux_host::StartedProgram& progr
 {
     Impl& d = *d_;
     const auto views = d.views();
+    d.xFocused = false;
     if (!views)
         return false;
     const View* target = nullptr;
     for (const View& v : *views) {
+        d.xFocused = d.xFocused || (v.focused && v.x);
         if (d.own(v))
             continue;
         const bool isNew = !d.before.count(v.id);
@@ -248,5 +255,7 @@ bool Toplevels::programFocused(const platform::linux_host::StartedProgram& progr
 const std::string& Toplevels::focusedAppId() const { return d_->found; }
 
 const std::string& Toplevels::otherFocusedAppId() const { return d_->other; }
+
+bool Toplevels::xWindowFocused() const { return d_->xFocused; }
 
 }  // namespace desktop

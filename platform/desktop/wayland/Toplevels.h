@@ -40,6 +40,9 @@ public:
     // other window that had the focus during the wait, "" if none.
     const std::string& focusedAppId() const;
     const std::string& otherFocusedAppId() const;
+    // Whether an XWayland window had the keyboard focus at the last step: X Test keys sent
+    // to an X window before the compositor has moved the seat's focus there can be lost.
+    bool xWindowFocused() const;
 
 private:
     struct Impl;
