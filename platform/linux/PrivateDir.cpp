@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform::linux_host {
 
@@ -165,17 +166,93 @@ Trust checkPluginFile(const std::string& file, uid_t uid)
     return checkAbove(real, uid);
 }
 
-std::string dataHome()
+HeldFolder::~HeldFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return data;
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_))
+{
+}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+HeldFolder holdPrivateFolder(const std::string& parent, const std::string& name, std::string* why, uid_t uid)
+{
+    auto fail = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return HeldFolder{};
+    };
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return fail("\"" + name + "\" is not a folder name");
+    std::string problem;
+    const std::string real = resolve(parent, problem);
+    if (real.empty())
+        return fail(problem);
+    const std::string dir = (real == "/" ? "" : real) + "/" + name;
+    if (const Trust above = checkAbove(dir, uid); !above)
+        return fail(above.why);
+    const int at = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0)
+        return fail(real + " cannot be opened as a folder: " + std::strerror(errno));
+    if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int err = errno;
+        ::close(at);
+        return fail("cannot make " + dir + ": " + std::strerror(err));
+    }
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    struct stat st {};
+    const bool link = fd < 0 && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    ::close(at);
+    if (fd < 0)
+        return fail(link ? dir + " is a link, which is not followed"
+                         : dir + " cannot be opened as a folder: " + std::strerror(err));
+    HeldFolder held(fd, dir);
+    if (::fstat(fd, &st) != 0)
+        return fail(dir + ": " + std::strerror(errno));
+    if (st.st_uid != uid)
+        return fail(dir + " belongs to " + userName(st.st_uid) + ", not to " + userName(uid));
+    if (othersMayWrite(st))
+        return fail(dir + " is writable by other users (mode " + octal(st.st_mode) + ")");
+    // The umask may have taken bits away from a folder just made, or others may read one.
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        return fail("cannot make " + dir + " private: " + std::strerror(errno));
+    return held;
+}
+
+namespace {
+
+// $VARIABLE when it is an absolute path (a relative one is ignored, as the XDG rules
+// say), else `fallback` in the home folder.
+std::string xdgHome(const char* variable, const char* fallback)
+{
+    const char* set = std::getenv(variable);
+    if (set && set[0] == '/')
+        return set;
     const char* home = std::getenv("HOME");
     std::string base = home && home[0] == '/' ? home : "";
     if (base.empty())
         if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
             base = pw->pw_dir;
-    return base + "/.local/share";
+    return base + fallback;
 }
+
+}  // namespace
+
+std::string dataHome() { return xdgHome("XDG_DATA_HOME", "/.local/share"); }
+
+std::string stateHome() { return xdgHome("XDG_STATE_HOME", "/.local/state"); }
 
 }  // namespace platform::linux_host

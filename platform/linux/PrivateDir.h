@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace platform::linux_host {
 
@@ -39,9 +40,39 @@ std::string privateFolderRefusal(const Trust& trust);
 // in folders each of which passes the rule for the folders above a private folder.
 Trust checkPluginFile(const std::string& file, uid_t uid = ::geteuid());
 
+// A folder held open once it passed the rule, so that what was checked is what is used:
+// names in it are made, opened and removed through its descriptor.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    HeldFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~HeldFolder();
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The folder `name` in `parent`, made with mode 0700 when missing, held open: a real
+// folder (a link in its place is refused, not followed) of `uid`'s that nobody else may
+// write, narrowed to 0700 when others may read or enter it; `parent` and each folder
+// above it pass the rule for the folders above a private folder. Empty, with why, when not.
+HeldFolder holdPrivateFolder(const std::string& parent, const std::string& name, std::string* why,
+                             uid_t uid = ::geteuid());
+
 // $XDG_DATA_HOME when it is an absolute path (a relative one is ignored, as the XDG
 // rules say), else $HOME/.local/share, with the home folder of the user's account
 // when $HOME is not an absolute path.
 std::string dataHome();
+// $XDG_STATE_HOME, or $HOME/.local/state, by the same rules.
+std::string stateHome();
 
 }  // namespace platform::linux_host
