@@ -81,13 +81,19 @@ KeyDelivery::~KeyDelivery() = default;
 
 void KeyDelivery::start()
 {
-    if (!x_)
-        x_ = std::make_unique<keys::XTestSender>(display_);
+    if (x_)
+        return;
+    x_ = std::make_unique<keys::XTestSender>(display_);
+    if (const std::string why = x_->unguarded(); x_->connected() && !why.empty()) {
+        standing_ = "The keyboard is not guarded: if the host ends while it types, keys may stay held down (" +
+                    QString::fromStdString(why) + ")";
+        tell(standing_);
+    }
 }
 
 std::vector<std::string> KeyDelivery::programStarting()
 {
-    report_("");
+    report_(standing_);
     started_.reset();
     windows_->programStarting();
     if (toplevels_)
@@ -195,7 +201,7 @@ bool KeyDelivery::waitForProgram()
 void KeyDelivery::send(const std::string& keys)
 {
     if (!started_)
-        report_("");
+        report_(standing_);
     // The text itself is never told: a button may type a password.
     const platform::ParsedKeys parsed = platform::parseKeys(keys);
     if (parsed.error) {

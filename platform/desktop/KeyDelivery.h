@@ -22,6 +22,10 @@
 
 namespace desktop {
 
+namespace keys {
+class XTestSender;
+}
+
 class KeyDelivery {
 public:
     // Says a reason of the key path to the user ("" takes it away).
@@ -67,7 +71,9 @@ private:
     // program's window is looked for there rather than among the X windows only.
     std::unique_ptr<Toplevels> toplevels_;
     std::string toplevelsWhyNot_;  // in a Wayland session without them
-    std::unique_ptr<KeySender> x_;
+    std::unique_ptr<keys::XTestSender> x_;
+    // Said in place of nothing while it holds: the keyboard is not guarded.
+    QString standing_;
     // On Wayland, keys go the session's Wayland way; X Test stays for X programs.
     WaylandRoute wayland_;
     std::optional<StartedProgram> started_;

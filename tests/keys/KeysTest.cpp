@@ -7,8 +7,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +265,42 @@ protected:
         if (pid == 0 || ::waitpid(pid, &status, 0) != pid)
             return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Where a window of the root's stands among its siblings, bottom first; -1 when not there.
+    int stackingIndex(Window w)
+    {
+        Window r = 0, p = 0, *kids = nullptr;
+        unsigned n = 0;
+        int at = -1;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &r, &p, &kids, &n)) {
+            for (unsigned i = 0; i < n; ++i)
+                if (kids[i] == w)
+                    at = static_cast<int>(i);
+            if (kids)
+                XFree(kids);
+        }
+        return at;
+    }
+
+    int countWindows(const std::string& title, Window from = 0)
+    {
+        if (!from)
+            from = DefaultRootWindow(dpy);
+        Window r = 0, p = 0, *kids = nullptr;
+        unsigned n = 0;
+        int count = 0;
+        if (XQueryTree(dpy, from, &r, &p, &kids, &n)) {
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes a{};
+                if (name(kids[i]) == title && XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)
+                    ++count;
+                count += countWindows(title, kids[i]);
+            }
+            if (kids)
+                XFree(kids);
+        }
+        return count;
     }
 
     std::string name(Window w)
@@ -1665,6 +1705,202 @@ INSTANTIATE_TEST_SUITE_P(Desktops, LayoutAndWindowManager,
                          ::testing::Combine(::testing::Values("us", "de", "fr", "ru", "jp", "il"),
                                             ::testing::Values("openbox", "xfwm4")),
                          [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
+
+// Where the host keeps its key records, against another user who may write near them.
+class RecordFolder : public BarOnX {
+protected:
+    void SetUp() override
+    {
+        BarOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
+            if (const char* v = std::getenv(name))
+                saved.emplace_back(name, v);
+        ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+        hostDpy = XOpenDisplay(display.c_str());
+        ASSERT_TRUE(hostDpy);
+    }
+    void TearDown() override
+    {
+        guard.reset();
+        if (hostDpy)
+            XCloseDisplay(hostDpy);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("XDG_STATE_HOME");
+        for (const auto& [name, value] : saved)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        // The fresh folder found again through the state folder, when one was made.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir + "/state/zentrova", ec))
+            if (e.is_symlink())
+                fs::remove_all(fs::read_symlink(e.path()), ec);
+        BarOnX::TearDown();
+    }
+    // Another user, as the test users' fixture made them.
+    static std::optional<uid_t> otherUser()
+    {
+        const passwd* pw = ::getpwnam("zent_files");
+        return pw ? std::optional<uid_t>(pw->pw_uid) : std::nullopt;
+    }
+    static std::vector<std::string> files(const std::string& folder)
+    {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            found.push_back(e.path().filename().string());
+        return found;
+    }
+
+    std::vector<std::pair<std::string, std::string>> saved;
+    Display* hostDpy = nullptr;
+    std::unique_ptr<desktop::keys::KeyGuard> guard;
+};
+
+// The folder is opened once: a folder of another user's put in its place after that
+// gets no record, and the guardian removes the record from the folder held.
+TEST_F(RecordFolder, ARecordGoesIntoTheFolderOpenedNotIntoOneSwappedInAfter)
+{
+    const auto other = otherUser();
+    if (::geteuid() != 0 || !other)
+        GTEST_SKIP() << "another user's folder needs root and the test users";
+    std::string why;
+    auto folder = desktop::keys::recordFolder(&why);
+    ASSERT_TRUE(folder) << why;
+    const std::string keys = dir + "/run/zentrova-keys";
+    fs::rename(keys, dir + "/run/held");
+    fs::create_directory(keys);
+    ASSERT_EQ(::chown(keys.c_str(), *other, static_cast<gid_t>(-1)), 0);
+    ::chmod(keys.c_str(), 0777);
+
+    guard = std::make_unique<desktop::keys::KeyGuard>(hostDpy, display, std::move(folder));
+    EXPECT_TRUE(guard->guarding()) << guard->whyNot();
+    EXPECT_EQ(files(dir + "/run/held").size(), 1u);
+    EXPECT_TRUE(files(keys).empty()) << "a record went into the folder put in its place";
+    guard.reset();
+    EXPECT_TRUE(waitUntil([&] { return files(dir + "/run/held").empty(); })) << "the guardian left its record";
+}
+
+// A file found at the record's name, another user's, is neither opened nor changed.
+TEST_F(RecordFolder, AFileFoundAtTheRecordsNameIsNotTaken)
+{
+    const auto other = otherUser();
+    if (::geteuid() != 0 || !other)
+        GTEST_SKIP() << "another user's file needs root and the test users";
+    const std::string keys = dir + "/run/zentrova-keys";
+    fs::create_directory(keys);
+    ::chmod(keys.c_str(), 0700);
+    const std::string theirs = keys + "/" + std::to_string(::getpid()) + "-" +
+                               std::to_string(desktop::keys::processStart(::getpid())) + ".keys";
+    std::ofstream(theirs) << "theirs";
+    ASSERT_EQ(::chown(theirs.c_str(), *other, static_cast<gid_t>(-1)), 0);
+
+    guard = std::make_unique<desktop::keys::KeyGuard>(hostDpy, display);
+    EXPECT_FALSE(guard->guarding());
+    EXPECT_NE(guard->whyNot().find("File exists"), std::string::npos) << guard->whyNot();
+    EXPECT_TRUE(readFile(theirs) == "theirs") << "the file found was written";
+    EXPECT_EQ(files(keys).size(), 1u);
+}
+
+// $XDG_RUNTIME_DIR is taken only when it is an absolute path, and a folder whose chain
+// another user may write is no more taken for the records than for the bar's files: a
+// folder made fresh in /tmp serves instead.
+struct RuntimeCase {
+    const char* name;
+    std::string runtime;  // "@" for the test's folder
+    const char* refused;  // the folder, under "@", where no record may be
+};
+
+void PrintTo(const RuntimeCase& c, std::ostream* os) { *os << c.name; }
+
+class UntrustedRuntime : public RecordFolder, public ::testing::WithParamInterface<RuntimeCase> {};
+
+TEST_P(UntrustedRuntime, TheRecordsGoToAFreshFolderOfTheUsersOwn)
+{
+    const RuntimeCase& c = GetParam();
+    fs::create_directories(dir + "/shared/run");
+    ::chmod((dir + "/shared").c_str(), 0777);
+    ::chmod((dir + "/shared/run").c_str(), 0700);
+    std::string runtime = c.runtime;
+    if (runtime.starts_with('@'))
+        runtime = dir + runtime.substr(1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    guard = std::make_unique<desktop::keys::KeyGuard>(hostDpy, display);
+    fs::current_path(cwd);
+
+    EXPECT_TRUE(guard->guarding()) << guard->whyNot();
+    EXPECT_TRUE(files(dir + c.refused).empty()) << "a record went into " << c.refused;
+    std::error_code ec;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const fs::path fresh = fs::read_symlink(dir + "/state/zentrova/runtime-" + host, ec);
+    ASSERT_FALSE(ec) << "no fresh folder noted in the state folder";
+    EXPECT_EQ(fresh.parent_path(), "/tmp");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fresh.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700);
+    EXPECT_EQ(files(fresh.string() + "/zentrova-keys").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtime, UntrustedRuntime,
+                         ::testing::Values(RuntimeCase{"AFolderAboveOthersMayWrite", "@/shared/run",
+                                                       "/shared/run/zentrova-keys"},
+                                           RuntimeCase{"Relative", "run", "/run/zentrova-keys"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A runtime folder with no room left: the record's space cannot be had, and the host
+// goes on unguarded and says why, rather than dying of SIGBUS as it writes the record.
+TEST_F(RecordFolder, AFullRuntimeFolderLeavesTheHostUnguardedAndSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full file system of the test's own needs root (a mount in a namespace of its own)";
+    const std::string full = dir + "/full";
+    fs::create_directory(full);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        auto say = [&](const std::string& text, int status) {
+            ::write(report[1], text.data(), text.size());
+            ::_exit(status);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("zent-full", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            say(std::string("skip: ") + std::strerror(errno), 77);
+        // Filled to the last block.
+        const int filler = ::open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+        ::setenv("XDG_RUNTIME_DIR", full.c_str(), 1);
+        Display* own = XOpenDisplay(display.c_str());
+        if (!own)
+            say("no display", 1);
+        desktop::keys::KeyGuard guard(own, display);
+        const bool left = !files(full + "/zentrova-keys").empty();
+        say((guard.guarding() ? "guarding" : "unguarded: " + guard.whyNot()) + (left ? "; a record left" : ""), 0);
+    }
+    ::close(report[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no tmpfs of the test's own can be mounted here (" << said << ")";
+    ASSERT_TRUE(WIFEXITED(status)) << "the host's side of the guardian died of signal " << WTERMSIG(status);
+    const std::string record = "unguarded: cannot make the key record " + full + "/zentrova-keys/";
+    EXPECT_EQ(said.substr(0, record.size()), record) << said;
+    EXPECT_TRUE(said.ends_with(".keys: No space left on device")) << said;
+}
 
 }  // namespace
 

@@ -89,23 +89,9 @@ bool undoRecord(Display* dpy, GuardRecord& r)
     return true;
 }
 
-std::string recordFolder(std::string* why)
+platform::linux_host::HeldFolder recordFolder(std::string* why)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string dir = runtime && *runtime ? std::string(runtime) + "/zentrova-keys"
-                                          : "/tmp/zentrova-keys-" + std::to_string(::getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (why)
-            *why = "cannot make " + dir + ": " + std::strerror(errno);
-        return {};
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077)) {
-        if (why)
-            *why = dir + " is not a folder of this user's own";
-        return {};
-    }
-    return dir;
+    return platform::linux_host::runtimeFolder("zentrova-keys", why);
 }
 
 }  // namespace desktop::keys

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/linux/RuntimeDir.h"
+
 typedef struct _XDisplay Display;
 
 namespace desktop::keys {
@@ -60,8 +62,8 @@ bool recordEmpty(const GuardRecord& record);
 // False when the server did not take it.
 bool undoRecord(Display* dpy, GuardRecord& record);
 
-// The folder of the records of this user: $XDG_RUNTIME_DIR/zentrova-keys, or a folder
-// of the user's own under /tmp; empty, with why, when it cannot be made.
-std::string recordFolder(std::string* why);
+// The folder of the records of this user, zentrova-keys in the runtime folder, held open:
+// records are made and removed through it. Empty, with why, when it cannot be had.
+platform::linux_host::HeldFolder recordFolder(std::string* why);
 
 }  // namespace desktop::keys

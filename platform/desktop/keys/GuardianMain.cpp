@@ -2,6 +2,7 @@
 // zentkeyguard RECORD: started by the host with the read end of a pipe as fd 3 and its
 // key record as fd 4. When the pipe ends (the host is gone, however it ended) it lets
 // go of the keys the record holds, gives back the key codes it lent, and removes it.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -117,6 +118,6 @@ int main(int argc, char** argv)
     }
     desktop::keys::undoRecord(dpy, *record);
     XCloseDisplay(dpy);
-    ::unlink(argv[1]);
+    ::unlinkat(5, argv[1], 0);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/keys/KeyGuard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include <X11/Xlib.h>
 
@@ -44,19 +46,28 @@ std::string KeyGuard::guardianPath()
     return {};
 }
 
-int KeyGuard::undoLeftovers(Display* dpy, const std::string& display, const std::string& folder)
+int KeyGuard::undoLeftovers(Display* dpy, const std::string& display, int folder)
 {
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
     int undone = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().extension() != ".keys")
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".keys") != 0)
             continue;
-        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat st {};
         GuardRecord* r =
-            ::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(sizeof(GuardRecord)) ? mapRecord(fd) : nullptr;
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(sizeof(GuardRecord))
+                ? mapRecord(fd)
+                : nullptr;
         ::close(fd);
         if (!r)
             continue;
@@ -65,29 +76,53 @@ int KeyGuard::undoLeftovers(Display* dpy, const std::string& display, const std:
         // A record whose host or guardian still runs is theirs to undo: a second bar's.
         if (mine && !sameProcess(r->hostPid, r->hostStart) && !sameProcess(r->guardPid, r->guardStart)) {
             undoRecord(dpy, *r);
-            std::filesystem::remove(entry.path(), ec);
+            ::unlinkat(folder, name.c_str(), 0);
             ++undone;
         }
         ::munmap(r, sizeof(GuardRecord));
     }
+    ::closedir(entries);
     return undone;
 }
 
 KeyGuard::KeyGuard(Display* dpy, const std::string& display)
 {
-    const std::string folder = recordFolder(&why_);
-    if (folder.empty())
-        return;
-    undoLeftovers(dpy, display, folder);
+    folder_ = recordFolder(&why_);
+    if (folder_)
+        start(dpy, display);
+}
+
+KeyGuard::KeyGuard(Display* dpy, const std::string& display, platform::linux_host::HeldFolder folder)
+    : folder_(std::move(folder))
+{
+    if (folder_)
+        start(dpy, display);
+    else
+        why_ = "there is no folder for the key records";
+}
+
+void KeyGuard::start(Display* dpy, const std::string& display)
+{
+    undoLeftovers(dpy, display, folder_.fd());
     const pid_t self = ::getpid();
     const std::uint64_t start = processStart(self);
-    path_ = folder + "/" + std::to_string(self) + "-" + std::to_string(start) + ".keys";
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 || ::ftruncate(fd, sizeof(GuardRecord)) != 0 || !(record_ = mapRecord(fd))) {
-        why_ = "cannot make the key record " + path_ + ": " + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(path_.c_str());
+    name_ = std::to_string(self) + "-" + std::to_string(start) + ".keys";
+    const std::string path = folder_.path() + "/" + name_;
+    // A new file of our own, never one found in its place. Its blocks are reserved before
+    // it is mapped: a page of a full file system that cannot be had would end the host
+    // with SIGBUS at its first write.
+    const int fd = ::openat(folder_.fd(), name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        why_ = "cannot make the key record " + path + ": " + std::strerror(errno);
+        name_.clear();
+        return;
+    }
+    const int reserved = ::posix_fallocate(fd, 0, sizeof(GuardRecord));
+    if (reserved != 0 || !(record_ = mapRecord(fd))) {
+        why_ = "cannot make the key record " + path + ": " + std::strerror(reserved ? reserved : errno);
+        ::close(fd);
+        ::unlinkat(folder_.fd(), name_.c_str(), 0);
+        name_.clear();
         return;
     }
     record_ = new (record_) GuardRecord{};
@@ -127,6 +162,7 @@ bool KeyGuard::startGuardian()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 3);
     posix_spawn_file_actions_adddup2(&actions, file_, 4);
+    posix_spawn_file_actions_adddup2(&actions, folder_.fd(), 5);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -135,8 +171,8 @@ bool KeyGuard::startGuardian()
     posix_spawnattr_setsigmask(&attr, &none);
     // A session of its own: a Ctrl-C or a hang-up meant for the host's terminal leaves it be.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-    std::string pathArg = path_;
-    char* argv[] = {const_cast<char*>("zentkeyguard"), pathArg.data(), nullptr};
+    std::string nameArg = name_;
+    char* argv[] = {const_cast<char*>("zentkeyguard"), nameArg.data(), nullptr};
     pid_t pid = 0;
     const int err = ::posix_spawn(&pid, guardian.c_str(), &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -201,8 +237,8 @@ KeyGuard::~KeyGuard()
         endGuardian();
     if (pipe_ >= 0)
         ::close(pipe_);
-    else if (!path_.empty())
-        ::unlink(path_.c_str());
+    else if (!name_.empty())
+        ::unlinkat(folder_.fd(), name_.c_str(), 0);
     if (file_ >= 0)
         ::close(file_);
     if (record_)

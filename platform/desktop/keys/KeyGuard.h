@@ -18,6 +18,8 @@ class KeyGuard {
 public:
     // First undoes what hosts that are gone left on this display, then starts the guardian.
     KeyGuard(Display* dpy, const std::string& display);
+    // The same with the records in `folder`, as recordFolder() holds it.
+    KeyGuard(Display* dpy, const std::string& display, platform::linux_host::HeldFolder folder);
     ~KeyGuard();
     KeyGuard(const KeyGuard&) = delete;
     KeyGuard& operator=(const KeyGuard&) = delete;
@@ -41,16 +43,20 @@ public:
 
     // The guardian program, next to the running program (the build puts them together).
     static std::string guardianPath();
-    // Undoes the records of hosts and guardians that are gone, for this display.
-    static int undoLeftovers(Display* dpy, const std::string& display, const std::string& folder);
+    // Undoes the records of hosts and guardians that are gone, for this display, in the
+    // folder open as `folder`.
+    static int undoLeftovers(Display* dpy, const std::string& display, int folder);
 
 private:
+    void start(Display* dpy, const std::string& display);
     bool startGuardian();
     bool guardianEnded() const;
     void endGuardian();
 
     GuardRecord* record_ = nullptr;
-    std::string path_, why_;
+    platform::linux_host::HeldFolder folder_;
+    // The record's name in the folder.
+    std::string name_, why_;
     // The record's file, for each guardian started, and the host's end of its pipe.
     int file_ = -1, pipe_ = -1;
     pid_t guardian_ = 0;

@@ -40,6 +40,13 @@ XTestSender::XTestSender(std::shared_ptr<XDisplay> x) : x_(x), userStop_(std::mo
     keymap_ = std::make_unique<XKeymap>(*x_, guard_.get());
 }
 
+std::string XTestSender::unguarded() const
+{
+    if (!guard_ || guard_->guarding())
+        return {};
+    return guard_->whyNot().empty() ? "the guardian did not start" : guard_->whyNot();
+}
+
 XTestSender::~XTestSender()
 {
     if (!x_->connected())
@@ -134,8 +141,7 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
     if (!saidUnguarded_ && !guard_->guarding()) {
         saidUnguarded_ = true;
         qWarning().noquote() << "the keyboard is not guarded against the host ending while it types:"
-                             << QString::fromStdString(guard_->whyNot().empty() ? "the guardian did not start"
-                                                                                : guard_->whyNot());
+                             << QString::fromStdString(unguarded());
     }
 
     // Everything the keyboard must offer is checked before the first key, and what its

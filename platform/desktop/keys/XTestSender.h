@@ -33,6 +33,9 @@ public:
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
               std::string* why) override;
     void stopBy(const char* who) override;
+    // Why nothing would let go of the keys if the host ended while it types; empty while
+    // its guardian watches.
+    std::string unguarded() const;
 
 private:
     void hold(unsigned want);
