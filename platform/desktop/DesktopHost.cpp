@@ -182,6 +182,17 @@ void DesktopHost::focusBar()
     }
 }
 
+void DesktopHost::raiseWindow()
+{
+    showWindow();
+    window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_.raise();
+    window_.activateWindow();
+    for (const auto& form : forms_)
+        if (form->window()->isVisible())
+            form->window()->raise();
+}
+
 void DesktopHost::closeAll()
 {
     for (const auto& form : forms_)

@@ -39,6 +39,8 @@ public:
     ~DesktopHost() override;
 
     HostWindow& window() { return window_; }
+    // The private folder, by its real path.
+    const QString& privDir() const { return options_.privDir; }
     // The host window, maximized, with its menu bar, SpeedBar and status line: at once, or
     // (afterForm) once a form's window has painted, so that the bar is the first thing
     // drawn; at once all the same when no form opens.
@@ -49,6 +51,9 @@ public:
     // The keyboard path to the bar: the first open form, restored if iconized, takes the
     // keyboard focus from the user's program until a press or Escape gives it back.
     void focusBar();
+    // Another start of the host on the same folder: the host window, restored if
+    // iconized, and its forms come to the front.
+    void raiseWindow();
     // Closes every open form, which writes whatever they have unsaved.
     void closeAll();
     // The host is made to end (a signal, the end of the session): the keys being typed

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,14 +17,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/common/PluginLoader.h"
-#include "platform/linux/PrivateDir.h"
+#include "platform/linux/RuntimeDir.h"
 
 extern char** environ;
 
@@ -35,12 +39,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* requestVerb = "run ";
 constexpr const char* focusRequest = "focus";
+constexpr const char* showVerb = "show ";
 // Each answer is one line.
 constexpr const char* answerRan = "ok";
 constexpr const char* answerNot = "no ";
 constexpr std::size_t maxScriptName = 64;
 // How long `zenthost --run` waits for a host it started to listen.
 constexpr std::chrono::seconds hostStartWait{20};
+// How long a starting host waits for the lock that another host holds while it listens.
+constexpr std::chrono::seconds lockWait{2};
 
 bool validScriptName(const std::string& name)
 {
@@ -81,20 +88,10 @@ bool someoneListens(const std::string& path)
 
 std::string scriptSocketPath(std::string* why)
 {
-    const uid_t uid = ::geteuid();
-    std::string dir;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && platform::linux_host::checkPrivateFolder(runtime, uid))
-        dir = std::string(runtime) + "/zentrova";
-    else
-        dir = "/tmp/zentrova-" + std::to_string(uid);
-    const platform::linux_host::Trust folder = platform::linux_host::makePrivateFolder(dir, uid);
-    if (!folder) {
-        if (why)
-            *why = folder.why;
+    const platform::linux_host::HeldFolder folder = platform::linux_host::runtimeFolder("zentrova", why);
+    if (!folder)
         return {};
-    }
-    std::string path = folder.path + "/zenthost.sock";
+    std::string path = folder.path() + "/zenthost.sock";
     sockaddr_un addr{};
     if (!socketAddress(path, addr)) {
         if (why)
@@ -102,6 +99,29 @@ std::string scriptSocketPath(std::string* why)
         return {};
     }
     return path;
+}
+
+std::string lockHolder(const std::string& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return "another process";
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after its number.
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, pid, id;
+        if (!(fields >> number >> kind) || kind == "->" || !(fields >> advisory >> access >> pid >> id) || id != wanted)
+            continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return "process " + pid + (name.empty() ? std::string() : " (" + name + ")");
+    }
+    return "another process";
 }
 
 struct ScriptSocket::Connection {
@@ -147,9 +167,24 @@ void ScriptSocket::listenOn()
     const QString where = QString::fromStdString(path_);
     // Hosts starting at the same moment take turns at replacing a stale socket.
     const std::string lockPath = path_ + ".lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock >= 0)
-        ::flock(lock, LOCK_EX);
+    int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A host takes it for a moment; one held longer is not a host starting, and the bar
+    // does not wait on it: it goes on as though it held it, after saying who does.
+    const auto until = Clock::now() + lockWait;
+    while (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || Clock::now() >= until) {
+            qWarning().noquote() << QString::fromStdString(lockPath) << "is held by"
+                                 << QString::fromStdString(lockHolder(lockPath)) << "for more than"
+                                 << std::chrono::duration_cast<std::chrono::milliseconds>(lockWait).count()
+                                 << "ms; the host goes on without it";
+            ::close(lock);
+            lock = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     auto unlock = [lock] {
         if (lock >= 0)
             ::close(lock);
@@ -189,7 +224,10 @@ void ScriptSocket::listenOn()
 
 void ScriptSocket::acceptAll()
 {
-    for (;;) {
+    // A few at a time, each read as it is taken: a request already sent is queued before
+    // the crowd behind it can push it out, and one still on its way is read on the loop's
+    // next turn, before the oldest idle peers that give way to newcomers come to it.
+    for (std::size_t taken = 0; taken < maxConnections / 2; ++taken) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -232,6 +270,7 @@ void ScriptSocket::acceptAll()
         connections_.emplace(fd, std::move(c));
         if (!sweepTimer_.isActive())
             sweepTimer_.start();
+        readFrom(fd);
     }
 }
 
@@ -278,14 +317,21 @@ void ScriptSocket::readFrom(int fd)
     const std::string line = c.received.substr(0, end);
     const std::string script = line.rfind(verb, 0) == 0 ? line.substr(verb.size()) : std::string();
     const bool focus = line == focusRequest && focusBar_;
-    if (end + 1 != c.received.size() || (!focus && !validScriptName(script))) {
+    const std::string show = showVerb;
+    const std::string folder = line.rfind(show, 0) == 0 && show_ ? line.substr(show.size()) : std::string();
+    const Request::Kind kind = focus ? Request::Focus : folder.empty() ? Request::Script : Request::Show;
+    const bool wellFormed = kind == Request::Focus ||
+                            (kind == Request::Show && folder.size() <= maxScriptName &&
+                             folder.find_first_not_of("0123456789:") == std::string::npos) ||
+                            validScriptName(script);
+    if (end + 1 != c.received.size() || !wellFormed) {
         qWarning() << "dropped a malformed script request";
     } else if (queue_.size() >= maxQueued) {
         qWarning() << "refused a script request: too many scripts are waiting";
         answer(fd, answerNot + std::string("too many scripts are waiting"));
     } else {
         c.queued = true;
-        queue_.push_back({script, fd});
+        queue_.push_back({kind, kind == Request::Show ? folder : script, fd});
         QTimer::singleShot(0, this, [this] { pump(); });
         return;
     }
@@ -340,17 +386,21 @@ void ScriptSocket::pump()
         drop(request.fd);
     } else if (connections_.count(request.fd)) {
         std::string why;
-        const std::function<void()> script = request.script.empty() ? focusBar_ : run_(request.script, why);
+        const std::function<void()> script = request.kind == Request::Focus  ? focusBar_
+                                             : request.kind == Request::Show ? show_(request.arg, why)
+                                                                             : run_(request.arg, why);
         answer(request.fd, script ? std::string(answerRan) : answerNot + why);
         drop(request.fd);
-        if (script && request.script.empty()) {
+        if (script && request.kind != Request::Script) {
             script();
+        } else if (request.kind == Request::Show) {
+            // Another start on another folder goes on with its own window.
         } else if (script) {
-            qInfo().noquote() << "running the script" << QString::fromStdString(request.script)
+            qInfo().noquote() << "running the script" << QString::fromStdString(request.arg)
                               << "sent from another process";
             script();
         } else {
-            qWarning().noquote() << "cannot run the script" << QString::fromStdString(request.script)
+            qWarning().noquote() << "cannot run the script" << QString::fromStdString(request.arg)
                                  << "sent from another process:" << QString::fromStdString(why);
         }
     }
@@ -424,6 +474,30 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
         return RunRequest::Refused;
     }
     return exchange(path, requestVerb + script + "\n", script, why);
+}
+
+std::string folderId(const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+bool handOverStart(const std::string& dir)
+{
+    const std::string id = folderId(dir);
+    if (id.empty())
+        return false;  // a folder still to be made is no running host's
+    std::string why;
+    const std::string path = scriptSocketPath(&why);
+    if (path.empty())
+        return false;
+    // No host, another folder's, or one that does not answer: this start goes on alone.
+    if (exchange(path, showVerb + id + "\n", "the start", &why) != RunRequest::Ran)
+        return false;
+    std::cerr << "zenthost: a host already runs on " << dir << "; its window is raised\n";
+    return true;
 }
 
 int focusBarInHost()
@@ -500,7 +574,15 @@ int runInHost(const std::string& script, const std::vector<std::string>& hostArg
             return *status;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::cerr << "zenthost: the host started for the script does not answer\n";
+    std::cerr << "zenthost: the host started for the script does not answer";
+    // The lock a host takes to listen, if that is what it waits on.
+    const std::string lockPath = path + ".lock";
+    if (const int lock = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); lock >= 0) {
+        if (::flock(lock, LOCK_SH | LOCK_NB) != 0)
+            std::cerr << "; " << lockPath << " is held by " << lockHolder(lockPath);
+        ::close(lock);
+    }
+    std::cerr << "\n";
     return 1;
 }
 

@@ -20,11 +20,13 @@ class QSocketNotifier;
 
 namespace desktop {
 
-// The socket of the user's host: $XDG_RUNTIME_DIR/zentrova/zenthost.sock, or
-// /tmp/zentrova-UID/zenthost.sock when there is no runtime directory of the user's.
-// The folder is made with mode 0700 and must pass linux_host::makePrivateFolder;
-// otherwise the path is empty and `why` says what is wrong.
+// The socket of the user's host: zenthost.sock in the folder zentrova of the user's
+// runtime folder (linux_host::runtimeFolder), made with mode 0700; a link or a folder
+// that fails the rule is refused: the path is empty then, and `why` says what is wrong.
 std::string scriptSocketPath(std::string* why = nullptr);
+
+// Who holds the lock on `file`, as "process PID (NAME)", for a message.
+std::string lockHolder(const std::string& file);
 
 // The host's end. A request is one line, "run NAME\n", NAME from 1 to 64 letters,
 // digits, "_" or "-", on a connection of its own. Requests wait in a queue and run from
@@ -51,6 +53,10 @@ public:
     // The request "focus\n" (`zenthost --focus-bar`) calls `focusBar` in its turn, with
     // the same answers; no script is involved.
     void onFocusBar(std::function<void()> focusBar) { focusBar_ = std::move(focusBar); }
+    // The request "show FOLDER\n" (a second `zenthost`, FOLDER naming its private folder
+    // as folderId() does) asks `show` whether the host takes that start over, in its
+    // turn, with the same answers.
+    void onShow(Runner show) { show_ = std::move(show); }
 
     bool listening() const { return listenFd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -73,13 +79,15 @@ private:
 
     Runner run_;
     std::function<void()> focusBar_;
+    Runner show_;
     std::string path_;
     int listenFd_ = -1;
     ino_t boundInode_ = 0;
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::map<int, std::unique_ptr<Connection>> connections_;
     struct Request {
-        std::string script;  // empty for the focus request
+        enum Kind { Script, Focus, Show } kind;
+        std::string arg;  // the script, or the folder to show
         int fd;
     };
     std::deque<Request> queue_;
@@ -102,6 +110,15 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
 // not, or, with no host running, a host started with `hostArgs` (the same program,
 // detached) did.
 int runInHost(const std::string& script, const std::vector<std::string>& hostArgs);
+
+// How a private folder is named to the running host: its device and inode, whatever
+// path leads to it; empty when there is no such folder.
+std::string folderId(const std::string& dir);
+
+// `zenthost` with its window, before any: whether the running host of this user, on
+// the same private folder `dir`, took this start over and raised its window (then it
+// is said on standard error); false when there is none, or it runs on another folder.
+bool handOverStart(const std::string& dir);
 
 // `zenthost --focus-bar`, before any window: the exit status once the running host moved
 // the keyboard focus to its bar (0), or 1 when no host runs or it did not answer.

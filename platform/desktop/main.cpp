@@ -401,6 +401,15 @@ int runWindow(const CommandLine& cl)
     });
     // Scripts handed over by `zenthost --run` from other processes of this user.
     desktop::ScriptSocket scripts([&host](const std::string& s, std::string& why) { return host->loadScript(s, why); });
+    // A second start on the same folder is this host's to take over.
+    const std::string ownFolder = desktop::folderId(QFile::encodeName(host->privDir()).toStdString());
+    scripts.onShow([&host, ownFolder](const std::string& folder, std::string& why) -> std::function<void()> {
+        if (folder != ownFolder) {
+            why = "this host runs on another private folder";
+            return {};
+        }
+        return [&host] { host->raiseWindow(); };
+    });
     // The keyboard's way to the bar: a key grabbed on X11, `zenthost --focus-bar` anywhere.
     scripts.onFocusBar([&host] { host->focusBar(); });
     desktop::BarShortcut shortcut([&host] { host->focusBar(); });
@@ -440,6 +449,10 @@ int main(int argc, char** argv)
         return runInHost(cl);
     if (cl.mode == Mode::FocusBar)
         return desktop::focusBarInHost();
+    // One host per private folder: a second start raises the first one's window.
+    if (cl.mode == Mode::Window &&
+        desktop::handOverStart(QFile::encodeName(cl.priv.isEmpty() ? defaultPrivDir() : cl.priv).toStdString()))
+        return 0;
 
     // Short of descriptors, the windowing libraries hang or abort without a word of why;
     // say it before opening anything.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,10 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "platform/desktop/ScriptSocket.h"
 
@@ -161,6 +164,65 @@ TEST_F(ScriptSocketAbuse, RunningOutOfDescriptorsOnlyDelaysARequest)
     EXPECT_EQ(answer, "ok\n");
     EXPECT_TRUE(std::filesystem::exists(path)) << "the socket is gone";
     EXPECT_EQ(ask(1, "zentlist"), std::vector<RunRequest>{RunRequest::Ran}) << "the host no longer serves";
+}
+
+// A thousand connections of the same user that never say anything, held open (each one
+// the host drops made again at once), while requests come one after another: every
+// request is answered.
+TEST_F(ScriptSocketAbuse, AThousandIdlePeersHeldOpenKeepNoRequestOut)
+{
+    constexpr std::size_t crowdSize = 1000;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max < 2 * crowdSize)
+        GTEST_SKIP() << "the descriptor limit (" << saved.rlim_max << ") is below what the crowd needs";
+    rlimit raised = saved;
+    raised.rlim_cur = 2 * crowdSize;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> held{0};
+    std::thread crowd([&] {
+        std::vector<pollfd> peers(crowdSize, pollfd{-1, POLLIN, 0});
+        while (!done) {
+            std::size_t open = 0;
+            for (pollfd& p : peers) {
+                if (p.fd >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+                    ::close(p.fd);
+                    p.fd = -1;
+                }
+                if (p.fd < 0) {
+                    p.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                    if (p.fd >= 0 && ::connect(p.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                        ::close(p.fd);  // a full backlog: again on the next round
+                        p.fd = -1;
+                    }
+                }
+                open += p.fd >= 0;
+                p.revents = 0;
+            }
+            held = open;
+            ::poll(peers.data(), peers.size(), 1);
+        }
+        for (const pollfd& p : peers)
+            if (p.fd >= 0)
+                ::close(p.fd);
+    });
+    while (held < crowdSize / 2)
+        QTest::qWait(5);
+    int answered = 0;
+    for (int i = 0; i < 40; ++i) {
+        auto request = std::async(std::launch::async, [&] { return desktop::requestRun(path, "zentlist"); });
+        while (request.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(1);
+        answered += request.get() == RunRequest::Ran;
+    }
+    done = true;
+    crowd.join();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(answered, 40) << "requests went unanswered among " << held << " idle peers";
 }
 
 }  // namespace

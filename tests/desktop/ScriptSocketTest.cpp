@@ -251,15 +251,16 @@ TEST(ScriptSocketPath, TheFolderIsTheUsersOwnAndPrivate)
     EXPECT_EQ(desktop::scriptSocketPath(), folder + "/zenthost.sock");
     EXPECT_EQ(mode(), 0700u);
 
-    // A link put in its place leads to a folder that others may write: refused.
+    // A link put in its place is refused, not followed, even to a folder of the user's own.
     std::filesystem::remove(folder);
     const std::string elsewhere = runtime.path().toStdString() + "/elsewhere";
     std::filesystem::create_directory(elsewhere);
-    ::chmod(elsewhere.c_str(), 0777);
+    ::chmod(elsewhere.c_str(), 0700);
     std::filesystem::create_directory_symlink(elsewhere, folder);
     std::string why;
     EXPECT_EQ(desktop::scriptSocketPath(&why), "");
-    EXPECT_NE(why.find("writable by other users (mode 0777)"), std::string::npos) << why;
+    EXPECT_NE(why.find(folder + " is a link, which is not followed"), std::string::npos) << why;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 
     if (saved.isNull())
         qunsetenv("XDG_RUNTIME_DIR");

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -329,6 +330,70 @@ TEST_F(ForeignFolders, RunRefusesAnotherUsersPluginInTheScriptsFolder)
     ::kill(host, SIGTERM);
     int status = 0;
     ::waitpid(host, &status, 0);
+}
+
+// Without $XDG_RUNTIME_DIR, the names another user can take first in /tmp are not used:
+// a link there to a folder of the user's own is not followed (the socket is not made where
+// that user chose), and a folder of theirs there turns off nothing.
+TEST_F(ForeignFolders, WithoutARuntimeFolderWhatAnotherUserPutInTmpIsNotUsed)
+{
+    const std::string uid = std::to_string(a_.uid);
+    const std::string link = "/tmp/zentrova-" + uid, keys = "/tmp/zentrova-keys-" + uid;
+    fs::remove_all(link);
+    fs::remove_all(keys);
+    folder("mine", Owner::A, 0700);
+    fs::create_directory_symlink(path("mine"), link);
+    ASSERT_EQ(::lchown(link.c_str(), b_.uid, b_.gid), 0);
+    fs::create_directory(keys);
+    ASSERT_EQ(::chown(keys.c_str(), b_.uid, b_.gid), 0);
+    folder("state", Owner::A, 0700);
+    folder("data", Owner::A, 0700);
+    folder("data/zentrova", Owner::A, 0700);
+    folder("data/zentrova/scripts", Owner::A, 0700);
+    fs::copy_file(ZENT_MARKER_SCRIPT, path("data/zentrova/scripts/libmine.so"));
+    give("data/zentrova/scripts/libmine.so", Owner::A, 0644);
+    const std::string marker = path("state/loaded");
+    const std::string env = "XDG_RUNTIME_DIR= XDG_STATE_HOME=" + path("state") + " XDG_DATA_HOME=" + path("data") +
+                            " ZENT_TEST_MARKER=" + marker;
+
+    pid_t host = -1;
+    fs::path fresh;
+    // Whatever the outcome: the host ended, and nothing left in /tmp.
+    const std::shared_ptr<void> cleanup(nullptr, [&](void*) {
+        if (host > 0) {
+            ::kill(host, SIGTERM);
+            ::waitpid(host, nullptr, 0);
+        }
+        std::error_code ignored;
+        fs::remove(link, ignored);
+        fs::remove_all(keys, ignored);
+        if (!fresh.empty())
+            fs::remove_all(fresh, ignored);
+    });
+    host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        const std::string command = "exec " + asA(env) + prefix_ + "/bin/zenthost >" + path("host.log") + " 2>&1";
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Found through the link in the state folder, as the next start finds it.
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    const std::string noted = path("state/zentrova/runtime-") + name;
+    std::error_code ec;
+    for (int i = 0; i < 200 && !fs::exists(fs::read_symlink(noted, ec) / "zentrova/zenthost.sock"); ++i)
+        ::usleep(50 * 1000);
+    fresh = fs::read_symlink(noted, ec);
+    ASSERT_TRUE(fs::exists(fresh / "zentrova/zenthost.sock")) << slurp(path("host.log"));
+    EXPECT_EQ(fresh.parent_path(), "/tmp");
+    EXPECT_EQ(modeOf(fresh), 0700u);
+
+    const auto ran = runAsA("zenthost --run mine", env);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_TRUE(fs::exists(marker)) << ran.out << slurp(path("host.log"));
+    EXPECT_TRUE(fs::is_empty(path("mine"))) << "a socket was made where the other user's link led";
+    EXPECT_TRUE(fs::is_empty(keys));
 }
 
 }  // namespace

@@ -1902,6 +1902,52 @@ TEST_F(RecordFolder, AFullRuntimeFolderLeavesTheHostUnguardedAndSaysWhy)
     EXPECT_TRUE(said.ends_with(".keys: No space left on device")) << said;
 }
 
+// Another process holding the lock that hosts take to listen delays a starting host only
+// a moment: the script handed over runs, and the host says who held the lock.
+TEST_F(BarOnX, ALockHeldByAnotherProcessDoesNotHoldUpAStartingHost)
+{
+    std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile({});
+    ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
+    fs::create_directory(dir + "/run/zentrova");
+    ::chmod((dir + "/run/zentrova").c_str(), 0700);
+    const int lock = ::open((dir + "/run/zentrova/zenthost.sock.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = runToEnd({ZENTHOST, "--priv", dir + "/priv", "--run", "zentlist"}, dir + "/run.log");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(lock);
+    EXPECT_EQ(status, 0) << readFile(dir + "/run.log");
+    EXPECT_LT(took, 15s);
+    const Window list = waitForWindow("Zentrova Objects");
+    EXPECT_TRUE(list) << readFile(dir + "/run.log");
+    if (list)
+        detached.push_back(windowPid(list));
+    EXPECT_NE(readFile(dir + "/run.log").find("is held by process " + std::to_string(::getpid())), std::string::npos)
+        << readFile(dir + "/run.log");
+}
+
+// A second start on the same private folder is the running host's: its window comes to
+// the front, and the second process ends at once with status 0, saying so.
+TEST_F(BarOnX, ASecondStartOnTheSameFolderRaisesTheRunningHost)
+{
+    startBar({});
+    const Window first = waitForWindow("Zentrova host");
+    startClient("above", true);
+    ASSERT_LT(stackingIndex(first), stackingIndex(findWindow("Zentrova key client")));
+    const pid_t second = spawn({ZENTHOST, "--priv", dir + "/priv"}, dir + "/second.log");
+    int status = -1;
+    EXPECT_TRUE(waitUntil([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 15s))
+        << "the second start did not end:\n"
+        << readFile(dir + "/second.log");
+    EXPECT_EQ(status, 0) << readFile(dir + "/second.log");
+    EXPECT_NE(readFile(dir + "/second.log").find("already runs on"), std::string::npos)
+        << readFile(dir + "/second.log");
+    EXPECT_TRUE(waitUntil([&] { return stackingIndex(first) > stackingIndex(findWindow("Zentrova key client")); }))
+        << "the running host's window was not raised";
+    EXPECT_EQ(countWindows("Zentrova host"), 1);
+}
+
 }  // namespace
 
 namespace {
