@@ -252,7 +252,10 @@ void ScriptSocket::acceptAll()
             continue;
         }
         // A full table gives way to the newcomer: idle peers cannot keep requests out.
-        // Those whose request is queued (at most maxQueued) are not idle.
+        // Those whose request is queued (at most maxQueued) are not idle, nor those whose
+        // request has come and is still to be read.
+        if (connections_.size() >= maxConnections)
+            readPending();
         if (connections_.size() >= maxConnections) {
             auto oldest = connections_.end();
             for (auto it = connections_.begin(); it != connections_.end(); ++it)
@@ -272,6 +275,19 @@ void ScriptSocket::acceptAll()
             sweepTimer_.start();
         readFrom(fd);
     }
+}
+
+void ScriptSocket::readPending()
+{
+    std::vector<pollfd> peers;
+    for (const auto& [fd, c] : connections_)
+        if (!c->queued)
+            peers.push_back({fd, POLLIN, 0});
+    if (::poll(peers.data(), peers.size(), 0) <= 0)
+        return;
+    for (const pollfd& p : peers)
+        if (p.revents)
+            readFrom(p.fd);  // one dropped meanwhile is no longer found
 }
 
 void ScriptSocket::readFrom(int fd)

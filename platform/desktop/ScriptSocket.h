@@ -72,6 +72,7 @@ private:
     void listenOn();
     void acceptAll();
     void readFrom(int fd);
+    void readPending();
     void drop(int fd);
     void sweep();
     void pump();
