@@ -1902,6 +1902,22 @@ TEST_F(RecordFolder, AFullRuntimeFolderLeavesTheHostUnguardedAndSaysWhy)
     EXPECT_TRUE(said.ends_with(".keys: No space left on device")) << said;
 }
 
+// A records folder that cannot be used (a link in its place) leaves the keyboard
+// unguarded: the host says so once the bar shows, before any key, in its message place
+// and its log, the one the test reads.
+TEST_F(BarOnX, AnUnguardedKeyboardIsSaidInTheHostsMessagePlace)
+{
+    fs::create_directory(dir + "/elsewhere");
+    ::chmod((dir + "/elsewhere").c_str(), 0700);
+    fs::create_directory_symlink(dir + "/elsewhere", dir + "/run/zentrova-keys");
+    startBar({});
+    const std::string said = "The keyboard is not guarded: if the host ends while it types, keys may stay held down (" +
+                             dir + "/run/zentrova-keys is a link, which is not followed)";
+    EXPECT_TRUE(waitUntil([&] { return readFile(dir + "/host.log").find(said) != std::string::npos; }))
+        << readFile(dir + "/host.log");
+    EXPECT_TRUE(fs::is_empty(dir + "/elsewhere"));
+}
+
 // Another process holding the lock that hosts take to listen delays a starting host only
 // a moment: the script handed over runs, and the host says who held the lock.
 TEST_F(BarOnX, ALockHeldByAnotherProcessDoesNotHoldUpAStartingHost)
