@@ -31,7 +31,7 @@ mkdir -p "$build"
 log=$build/bench-build.log
 # A machine without the project's own packages gets them from the install step first.
 cmake --preset bench -B "$build" >"$log" 2>&1 ||
-  { scripts/setup.sh >>"$log" 2>&1 && cmake --preset bench -B "$build" >>"$log" 2>&1; } &&
+  { scripts/setup.sh --tests >>"$log" 2>&1 && cmake --preset bench -B "$build" >>"$log" 2>&1; } &&
   cmake --build "$build" -j"$jobs" --target zenthost zentform zentlist zent_bench minimal_bar key_logger zent_wltype \
     >>"$log" 2>&1 || { echo "bench: the build failed, see $log" >&2; exit 0; }
 # The sender of the key figures exists once the desktop host delivers keys.

@@ -5,7 +5,7 @@
 #   scripts/format.sh --check [FILE...]  # change nothing; list what would change and fail
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh clang-format >/dev/null
+scripts/install-packages.sh clang-format git >/dev/null
 mode=(-i)
 if [ "${1:-}" = "--check" ]; then
     mode=(--dry-run --Werror)

@@ -7,7 +7,7 @@
 # the next run; the seeds in fuzz/corpus/<target> are never written. A finding stops
 # its target, keeps its input in build-fuzz/findings/ and fails the script.
 # ZENT_FUZZ_BUILD names another build folder. The project's other packages come from
-# scripts/setup.sh; this script adds clang and libFuzzer.
+# scripts/setup.sh --tests; this script adds clang and libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}

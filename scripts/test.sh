@@ -4,7 +4,7 @@
 # X server of its own, so that the desktop host's scenarios play on a real X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 # The KDE Plasma and GNOME sessions of tests/desktops, with their real portals and
 # terminals, and GTK 3 for Python for the sway rig's GTK program: the tests only.
 scripts/install-packages.sh kwin-wayland konsole xdg-desktop-portal-kde qtwayland5 qml-module-org-kde-kirigami2 \
