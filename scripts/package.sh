@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from this tree alone (the package preset: no tests, a build tree
-# of its own), checks it with lintian and the desktop's own validators, then unpacks it into a
-# temporary root and opens the unpacked bar under Xvfb, with the build tree gone.
+# of its own) with Debian's hardening flags and reproducible timestamps, checks it with
+# lintian (every tag it shows must be one the README explains) and the desktop's own
+# validators, then unpacks it into a temporary root and opens the unpacked bar under Xvfb,
+# with the build tree gone.
 #   scripts/package.sh [BUILD_DIR]    # default build-package/; the .deb is left there
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-$root/build-package}
 scripts/install-packages.sh g++ cmake make pkg-config nlohmann-json3-dev libpng-dev qt6-base-dev \
-  libx11-dev libxtst-dev libxi-dev libxkbcommon-dev dpkg-dev file lintian desktop-file-utils appstream man-db xvfb xauth
+  libx11-dev libxtst-dev libxi-dev libxkbcommon-dev libwayland-dev dpkg-dev file lintian desktop-file-utils appstream \
+  man-db xvfb xauth git
+
+# Debian's flags: the stack protector, _FORTIFY_SOURCE, read-only relocations bound at
+# start (-z relro -z now); the compiler sees CPPFLAGS with the rest, as CMake reads no
+# CPPFLAGS. The archive's timestamps are the commit's, so that two builds of one
+# commit are the same file.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CXXFLAGS CFLAGS LDFLAGS
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^set(ZENT_RELEASE_DATE_RFC "\(.*\)")$/\1/p' packaging/Packaging.cmake)" +%s)
+  export SOURCE_DATE_EPOCH
+fi
 
 fail() { echo "package: FAILED: $*" >&2; exit 1; }
 rm -rf "$build" "$build.away"
@@ -21,9 +39,15 @@ rm -f "$log"
 deb=$(ls "$build"/zentrova_*.deb)
 echo "package: built $deb"
 
-# lintian: no error (its warnings are listed in the README).
-lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports an error"
+# lintian, with its informational and pedantic tags: nothing at all but the tags the
+# README names one by one, each with why it is left.
+tags=$(lintian -I -E --pedantic --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges" || true)
+[ -z "$tags" ] || echo "$tags"
+while read -r _ _ tag _; do
+  [ -n "$tag" ] || continue
+  grep -qF -- "\`$tag\`" README.md || fail "lintian's tag $tag is not one the README explains"
+done <<<"$tags"
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports an error or a warning"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -54,7 +54,7 @@ protected:
         }
         // The session's user reaches the programs and writes its files here.
         const std::string app = dir + "/app";
-        for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
+        for (const char* part : {"bin/zenthost", "lib/zentrova", "share/zentrova"}) {
             fs::create_directories(fs::path(app + "/" + part).parent_path());
             fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);

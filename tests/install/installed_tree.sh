@@ -13,6 +13,11 @@ fail() { echo "FAILED: $*"; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" --strip >"$work/install.log"
 cp -r "$source/examples" "$work/examples"
 
+# The key guardian is the host's helper, not a command: beside the plug-ins, off PATH.
+[ -x "$work/prefix/lib/zentrova/zentkeyguard" ] || fail "no lib/zentrova/zentkeyguard"
+[ ! -e "$work/prefix/bin/zentkeyguard" ] || fail "zentkeyguard is installed in bin/"
+echo "ok: zentkeyguard is in lib/zentrova, not in bin"
+
 # Stripped, the installed files name neither tree. The sanitizers keep the source
 # files' paths for their reports, so a sanitized build is not a product to check here.
 if grep -q -- "-fsanitize" "$build/CMakeCache.txt"; then

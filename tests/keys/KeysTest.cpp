@@ -1143,12 +1143,18 @@ TEST_P(AKilledGuardian, LeavesNoKeyHeldNoKeyCodeLentAndTheNextKeysExact)
     using desktop::keys::GuardRecord;
     const GuardianKilled& c = GetParam();
     if (c.then == NoGuardianToStart) {
-        // A host of its own, whose guardian beside it can be taken away; its plug-ins are the build's.
-        const fs::path bin = fs::path(ZENTHOST).parent_path();
+        // A host of its own, whose guardian can be taken away; its plug-ins are the build's.
+        const fs::path build = fs::path(ZENTHOST).parent_path().parent_path();
         fs::create_directories(dir + "/bin");
-        for (const fs::path& from : {fs::path(ZENTHOST), bin / "zentkeyguard"})
-            fs::copy_file(from, dir + "/bin/" + from.filename().string());
-        fs::create_directory_symlink(bin.parent_path() / "lib", dir + "/lib");
+        fs::create_directories(dir + "/lib/zentrova");
+        fs::copy_file(ZENTHOST, dir + "/bin/zenthost");
+        for (const auto& entry : fs::directory_iterator(build / "lib/zentrova")) {
+            const std::string to = dir + "/lib/zentrova/" + entry.path().filename().string();
+            if (entry.path().filename() == "zentkeyguard")
+                fs::copy_file(entry.path(), to);
+            else
+                fs::create_symlink(entry.path(), to);
+        }
         hostProgram = dir + "/bin/zenthost";
     }
     if (c.then == HostKilledUnnoticed) {
@@ -1180,7 +1186,7 @@ TEST_P(AKilledGuardian, LeavesNoKeyHeldNoKeyCodeLentAndTheNextKeysExact)
     ASSERT_EQ(::kill(killed, SIGKILL), 0);
     ASSERT_TRUE(waitUntil([&] { return process(killed).first == 'Z'; })) << "the guardian did not die";
     if (c.then == NoGuardianToStart)
-        fs::remove(dir + "/bin/zentkeyguard");
+        fs::remove(dir + "/lib/zentrova/zentkeyguard");
 
     auto killHost = [&] {
         ::kill(host, SIGKILL);

@@ -172,7 +172,7 @@ protected:
     void startHost(const std::string& command, const std::string& environment = "")
     {
         const std::string app = dir + "/app", priv = dir + "/priv";
-        for (const char* part : {"bin/zenthost", "bin/zentkeyguard", "lib/zentrova", "share/zentrova"}) {
+        for (const char* part : {"bin/zenthost", "lib/zentrova", "share/zentrova"}) {
             fs::create_directories(fs::path(app + "/" + part).parent_path());
             fs::copy(
                 std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,

@@ -18,6 +18,9 @@
 #include <new>
 #include <utility>
 
+// Before Xlib, whose macros (None, Bool) would rewrite the host's names.
+#include "platform/common/PluginLoader.h"
+
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -36,14 +39,8 @@ GuardRecord* mapRecord(int fd)
 
 std::string KeyGuard::guardianPath()
 {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto beside = self.parent_path() / "zentkeyguard";
-        if (::access(beside.c_str(), X_OK) == 0)
-            return beside;
-    }
-    return {};
+    const std::string path = platform::pluginDirectory() + "/zentkeyguard";
+    return ::access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
 int KeyGuard::undoLeftovers(Display* dpy, const std::string& display, int folder)
@@ -145,7 +142,7 @@ bool KeyGuard::startGuardian()
 {
     const std::string guardian = guardianPath();
     if (guardian.empty()) {
-        why_ = "the guardian program zentkeyguard is not found next to the host";
+        why_ = "the guardian program zentkeyguard is not found in " + platform::pluginDirectory();
         return false;
     }
     record_->guardPid.store(0);

@@ -41,7 +41,7 @@ public:
     void lent(unsigned keycode);
     void gaveBack(unsigned keycode);
 
-    // The guardian program, next to the running program (the build puts them together).
+    // The guardian program, beside the plug-ins in the program's own folder.
     static std::string guardianPath();
     // Undoes the records of hosts and guardians that are gone, for this display, in the
     // folder open as `folder`.
