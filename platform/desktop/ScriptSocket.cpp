@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -48,6 +49,8 @@ constexpr std::size_t maxScriptName = 64;
 constexpr std::chrono::seconds hostStartWait{20};
 // How long a starting host waits for the lock that another host holds while it listens.
 constexpr std::chrono::seconds lockWait{2};
+// Where a host started that way writes its messages, beside the socket.
+constexpr const char* hostLogName = "zenthost.log";
 
 bool validScriptName(const std::string& name)
 {
@@ -546,6 +549,22 @@ std::optional<int> handOver(const std::string& path, const std::string& script)
     return std::nullopt;
 }
 
+// Ends a host this process started, as a session's end would (its changes are written),
+// and says so.
+void closeStartedHost(pid_t host)
+{
+    ::kill(host, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    bool ended = false;
+    while (!(ended = ::waitpid(host, nullptr, WNOHANG) == host) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!ended) {
+        ::kill(host, SIGKILL);
+        ::waitpid(host, nullptr, 0);
+    }
+    std::cerr << "zenthost: the host started for the script is closed again\n";
+}
+
 }  // namespace
 
 int runInHost(const std::string& script, const std::vector<std::string>& hostArgs)
@@ -560,19 +579,28 @@ int runInHost(const std::string& script, const std::vector<std::string>& hostArg
         return *status;
 
     // No host: start one, in a session of its own so that it outlives this process, and
-    // hand it the script once it listens.
+    // hand it the script once it listens. Its output goes to a log beside the socket, not
+    // to this process's, which a pipe reader would otherwise wait on as long as the host runs.
     const std::string self = platform::programPath();
+    const std::string log = path.substr(0, path.rfind('/') + 1) + hostLogName;
     std::vector<char*> args{const_cast<char*>(self.c_str())};
     for (const std::string& arg : hostArgs)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     // The program itself by its real path, so that the host is named as it is.
     pid_t host = 0;
-    const int err = ::posix_spawn(&host, self.c_str(), nullptr, &attr, args.data(), environ);
+    const int err = ::posix_spawn(&host, self.c_str(), &files, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
     if (err != 0) {
         std::cerr << "zenthost: cannot start a host: " << std::strerror(err) << "\n";
         return 1;
@@ -583,13 +611,18 @@ int runInHost(const std::string& script, const std::vector<std::string>& hostArg
         if (::waitpid(host, &status, WNOHANG) == host) {
             std::cerr << "zenthost: the host started for the script ended"
                       << (WIFEXITED(status) ? " with status " + std::to_string(WEXITSTATUS(status)) : std::string())
-                      << "\n";
+                      << " (its messages are in " << log << ")\n";
             return 1;
         }
-        if (auto status = handOver(path, script))
+        if (auto status = handOver(path, script)) {
+            // A bar nobody asked for does not stay open over a script that did not run.
+            if (*status != 0)
+                closeStartedHost(host);
             return *status;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    closeStartedHost(host);
     std::cerr << "zenthost: the host started for the script does not answer";
     // The lock a host takes to listen, if that is what it waits on.
     const std::string lockPath = path + ".lock";
@@ -598,7 +631,7 @@ int runInHost(const std::string& script, const std::vector<std::string>& hostArg
             std::cerr << "; " << lockPath << " is held by " << lockHolder(lockPath);
         ::close(lock);
     }
-    std::cerr << "\n";
+    std::cerr << " (its messages are in " << log << ")\n";
     return 1;
 }
 

@@ -109,7 +109,8 @@ RunRequest requestRun(const std::string& path, const std::string& script, std::s
 // `zenthost [OPTIONS] --run SCRIPT`, before any window: the exit status (0 ran, 1 not,
 // with the reason on standard error) once the running host ran the script or said why
 // not, or, with no host running, a host started with `hostArgs` (the same program,
-// detached) did.
+// detached, its output in zenthost.log beside the socket) did. A host started so is
+// closed again when it cannot run the script.
 int runInHost(const std::string& script, const std::vector<std::string>& hostArgs);
 
 // How a private folder is named to the running host: its device and inode, whatever

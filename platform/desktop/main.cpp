@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
@@ -22,6 +23,9 @@
 #include "platform/linux/PrivateDir.h"
 #include "platform/linux/Resources.h"
 #include "platform/sim/ScenarioInput.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -200,10 +204,36 @@ const char* const usageLine =
     "usage: zenthost [--priv DIR] [--screenshot FILE | --scenario FILE | --exit-after-paint | --run SCRIPT |\n"
     "                 --focus-bar]\n";
 
-int misused(const QString& what)
+// In the style of every other message: lower case first, no full stop (Qt's own texts
+// have both).
+int misused(QString what)
 {
+    if (what.endsWith('.'))
+        what.chop(1);
+    if (!what.isEmpty())
+        what[0] = what[0].toLower();
     std::cerr << "zenthost: " << what.toStdString() << "\n" << usageLine << "Try 'zenthost --help' for more.\n";
     return 2;
+}
+
+// The route only where there is a display to type on; what the X library says while it
+// is tried (such as an authorisation refused) stays out of the help.
+std::string keyRouteForHelp()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && devNull >= 0)
+        ::dup2(devNull, STDERR_FILENO);
+    std::string route = keyRoute();
+    if (saved >= 0 && devNull >= 0)
+        ::dup2(saved, STDERR_FILENO);
+    for (const int fd : {saved, devNull})
+        if (fd >= 0)
+            ::close(fd);
+    return route + "\n";
 }
 
 // The command line, read before Qt connects to any display; or the exit status once
@@ -217,6 +247,15 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
     const QCommandLineOption version("version", "Show the version and exit.");
     const QCommandLineOption priv("priv", "The private folder that holds the settings, instead of the user's own.",
                                   "DIR");
+    // Qt's own, which every Qt program takes; they stand for $DISPLAY and $QT_QPA_PLATFORM,
+    // which the programs the bar starts then share.
+    const struct {
+        QCommandLineOption option;
+        const char* variable;
+    } qtOptions[] = {
+        {{"display", "The X display to open the bar on, in place of $DISPLAY.", "DISPLAY"}, "DISPLAY"},
+        {{"platform", "Qt's platform plug-in (such as xcb or wayland), in place of $QT_QPA_PLATFORM.", "NAME"},
+         "QT_QPA_PLATFORM"}};
     const struct {
         Mode mode;
         QCommandLineOption option;
@@ -247,12 +286,24 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
     parser.addOptions({help, version, priv});
     for (const auto& m : modes)
         parser.addOption(m.option);
+    for (const auto& q : qtOptions)
+        parser.addOption(q.option);
+    // "-display" as Qt spells it, not as the letters -d -i -s ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(args)) {
-        // Qt names an unknown option without its dashes.
+        // Qt names an unknown option without its dashes: it is named as it was typed.
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return misused("unknown option '" + QString(unknown.first().size() == 1 ? "-" : "--") + unknown.first() +
-                           "'");
+        if (!unknown.isEmpty()) {
+            QString typed = unknown.first();
+            for (const QString& arg : args.mid(1)) {
+                const QString word = arg.section('=', 0, 0);
+                if (word.startsWith('-') && QString(word).remove(QRegularExpression("^-+")) == unknown.first()) {
+                    typed = word;
+                    break;
+                }
+            }
+            return misused("unknown option '" + typed + "'");
+        }
         return misused(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -263,15 +314,23 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
         // portal is asked on wants an application object, though not a display.
         int qtArgc = 1;
         QCoreApplication core(qtArgc, argv);
-        std::cout << keyRoute() << "\n";
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::cout << "zenthost " << ZENT_VERSION << "\n";
+        std::cout << keyRouteForHelp();
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
         return misused("unexpected argument '" + parser.positionalArguments().first() + "'");
+    if (parser.isSet(version)) {
+        std::cout << "zenthost " << ZENT_VERSION << "\n";
+        return 0;
+    }
+    for (const auto& q : qtOptions) {
+        if (!parser.isSet(q.option))
+            continue;
+        const QString value = parser.value(q.option);
+        if (value.isEmpty())
+            return misused("-" + q.option.names().first() + " needs a " + q.option.valueName());
+        qputenv(q.variable, value.toLocal8Bit());
+    }
 
     CommandLine cl;
     QString chosen;

@@ -49,7 +49,7 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
 {
     CommandLine cl;
     std::optional<std::string> scenario;
-    bool options = true;
+    bool options = true, version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options && (arg == "-h" || arg == "--help")) {
@@ -57,10 +57,8 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
             return 0;
         }
         if (options && arg == "--version") {
-            std::cout << "zentsim " << ZENT_VERSION << "\n";
-            return 0;
-        }
-        if (options && arg == "--") {
+            version = true;
+        } else if (options && arg == "--") {
             options = false;
         } else if (options && (arg == "--priv" || arg.rfind("--priv=", 0) == 0)) {
             if (arg == "--priv" && i + 1 >= argc)
@@ -75,6 +73,12 @@ std::variant<CommandLine, int> readCommandLine(int argc, char** argv)
         } else {
             scenario = arg;
         }
+    }
+    if (version && scenario)
+        return misused("unexpected argument '" + *scenario + "'");
+    if (version) {
+        std::cout << "zentsim " << ZENT_VERSION << "\n";
+        return 0;
     }
     if (!scenario)
         return misused("no scenario given");

@@ -15,7 +15,8 @@ namespace zent_test {
 class OwnX {
 public:
     // Starts it; display() is empty when it did not start (Xvfb missing, say).
-    OwnX()
+    // `authFile`: the cookies it asks of its clients (none: it lets in all).
+    explicit OwnX(const std::string& authFile = {})
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -24,8 +25,12 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     nullptr);
+            if (authFile.empty())
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                         nullptr);
+            else
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                         "-auth", authFile.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -78,7 +78,11 @@ TEST_P(CommandLine, AnswersWithoutADisplayOnTheRightStreamAndStatus)
     EXPECT_TRUE(other.isEmpty()) << seen;
     EXPECT_FALSE(seen.find("cannot read") != std::string::npos) << "an option taken for a scenario:\n" << seen;
     if (!c.toStdout) {
-        EXPECT_TRUE(r.err.startsWith(QString(c.program) + ": ")) << "the first line says who complains\n" << seen;
+        // One style: who complains, then lower case, and no full stop.
+        const QString first = r.err.section('\n', 0, 0);
+        EXPECT_TRUE(first.startsWith(QString(c.program) + ": ")) << "the first line says who complains\n" << seen;
+        const QString what = first.mid(QString(c.program).size() + 2);
+        EXPECT_FALSE(what.isEmpty() || what[0].isUpper() || what.endsWith('.')) << seen;
     }
 }
 
@@ -100,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"HostVersion", "zenthost", {"--version"}, "", 0, true, {"zenthost " ZENT_VERSION "\n"}},
         CliCase{"HostUnknownOption", "zenthost", {"--bogus"}, "", 2, false, {"unknown option '--bogus'", "--help"}},
         CliCase{"HostUnknownShortOption", "zenthost", {"-x"}, "", 2, false, {"unknown option '-x'"}},
+        CliCase{"HostUnknownSingleDashWord", "zenthost", {"-colour"}, "", 2, false, {"unknown option '-colour'"}},
+        CliCase{"HostDisplayWithoutValue", "zenthost", {"-display"}, "", 2, false, {"missing value after '-display'"}},
+        CliCase{"HostVersionWithAStrayWord", "zenthost", {"--version", "x"}, "", 2, false, {"unexpected argument 'x'"}},
         CliCase{"HostUnknownAfterAMode",
                 "zenthost",
                 {"--screenshot", "a.png", "--colour"},
@@ -107,15 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 false,
                 {"unknown option '--colour'"}},
-        CliCase{"HostPrivWithoutValue", "zenthost", {"--priv"}, "", 2, false, {"Missing value after '--priv'"}},
+        CliCase{"HostPrivWithoutValue", "zenthost", {"--priv"}, "", 2, false, {"missing value after '--priv'"}},
         CliCase{"HostScreenshotWithoutValue",
                 "zenthost",
                 {"--screenshot"},
                 "",
                 2,
                 false,
-                {"Missing value after '--screenshot'"}},
-        CliCase{"HostRunWithoutValue", "zenthost", {"--run"}, "", 2, false, {"Missing value after '--run'"}},
+                {"missing value after '--screenshot'"}},
+        CliCase{"HostRunWithoutValue", "zenthost", {"--run"}, "", 2, false, {"missing value after '--run'"}},
         CliCase{"HostEmptyValue", "zenthost", {"--scenario="}, "", 2, false, {"--scenario needs a FILE"}},
         CliCase{"HostTwoModes",
                 "zenthost",
@@ -128,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"SimHelp", "zentsim", {"--help"}, "", 0, true, {"usage: zentsim", "--priv DIR", "--version", "\"-\""}},
         CliCase{"SimShortHelp", "zentsim", {"-h"}, "", 0, true, {"usage: zentsim"}},
         CliCase{"SimVersion", "zentsim", {"--version"}, "", 0, true, {"zentsim " ZENT_VERSION "\n"}},
+        CliCase{"SimVersionWithAStrayWord", "zentsim", {"--version", "x"}, "", 2, false, {"unexpected argument 'x'"}},
         CliCase{"SimUnknownOption", "zentsim", {"--bogus", "-"}, "open\n", 2, false, {"unknown option '--bogus'"}},
         CliCase{"SimUnknownShortOption", "zentsim", {"-x"}, "", 2, false, {"unknown option '-x'"}},
         CliCase{"SimPrivWithoutValue", "zentsim", {"-", "--priv"}, "", 2, false, {"missing value after '--priv'"}},
@@ -143,6 +151,37 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {"/nonexistent/zent"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where there is a display the key route is said, and what the X library says while it is
+// tried stays out of the help.
+TEST(Help, NamesTheKeyRouteWithNoneOfXsComplaints)
+{
+    // A server that wants a cookie the client does not have.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString auth = dir.filePath("auth");
+    {
+        QFile file(auth);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // One entry for any address and display: family, address, number, name, data.
+        const QByteArray name = "MIT-MAGIC-COOKIE-1", cookie(16, '\x5a');
+        QByteArray entry("\xff\xff\0\0\0\0", 6);
+        for (const QByteArray& field : {name, cookie})
+            entry += QByteArray(1, '\0') + char(field.size()) + field;
+        file.write(entry);
+    }
+    const zent_test::OwnX x(auth.toStdString());
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    QProcessEnvironment env = noDisplay();
+    env.insert("DISPLAY", QString::fromStdString(x.display()));
+    env.insert("XAUTHORITY", dir.filePath("none"));
+    const ProgramRun refused = run(bin("zenthost"), {"--help"}, {}, env);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.err, "");
+    EXPECT_FALSE(refused.out.contains("uthori")) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("Keys ")) << refused.out.toStdString();
+}
 
 // Where `part` lies pixel for pixel inside `whole`.
 bool containsPicture(const QImage& whole, const QImage& part)
@@ -255,6 +294,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"zenthost: could not open the bar: ",
                    "/libzentform.so carries no plug-in interface version (zentInterfaceVersion)" + hostTakes}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's own -platform and -display, as any Qt program takes them, in place of the
+// environment's.
+TEST(QtOptions, ChooseThePlatformAndTheDisplay)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        QStringList args;
+        int status;
+        const char* says;
+    } cases[] = {{{"-platform", "offscreen"}, 0, ""},
+                 {{"--platform=offscreen"}, 0, ""},
+                 {{"-display", ":4711"}, 1, "no X server answers on DISPLAY \":4711\""}};
+    for (const auto& c : cases) {
+        const ProgramRun r = run(bin("zenthost"), c.args + QStringList{"--priv", dir.path(), "--exit-after-paint"});
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}
 
 // The scripted host refuses the same plug-ins in the same words, as a scenario error.
 TEST(Zentsim, RefusesAFormPluginOfAnotherVersion)

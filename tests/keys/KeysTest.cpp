@@ -863,6 +863,53 @@ TEST_F(BarOnX, ZentlistWithNoHostRunningStartsOneThatListsTheObjects)
     EXPECT_TRUE(findWindow("Zentrova"));
 }
 
+// A pipe the caller reads to its end: the host it started does not hold it open.
+TEST_F(BarOnX, RunThatStartsAHostEndsTheCallersOutput)
+{
+    std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile({});
+    ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
+    const std::string fifo = dir + "/run.out";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Open before the start, which waits for the program's own open of the other end.
+    const int out = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(out, 0);
+    const pid_t client = spawn({ZENTHOST, "--priv", dir + "/priv", "--run", "zentlist"}, fifo, false);
+    std::string said;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    pollfd p{out, POLLIN, 0};
+    while (!ended && std::chrono::steady_clock::now() < deadline && ::poll(&p, 1, 500) >= 0) {
+        char buf[256];
+        const ssize_t n = (p.revents & (POLLIN | POLLHUP)) ? ::read(out, buf, sizeof buf) : -1;
+        ended = n == 0;
+        if (n > 0)
+            said.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out);
+    int status = -1;
+    EXPECT_EQ(::waitpid(client, &status, 0), client);
+    EXPECT_TRUE(ended) << "the output is still open; said:\n" << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    if (const Window list = waitForWindow("Zentrova Objects"))
+        detached.push_back(windowPid(list));
+    EXPECT_TRUE(fs::exists(dir + "/run/zentrova/zenthost.log")) << "the started host keeps no log";
+}
+
+// A script that cannot run does not leave a bar open that nobody asked for.
+TEST_F(BarOnX, RunOfAMistypedScriptClosesTheHostItStarted)
+{
+    std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile({});
+    ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
+    EXPECT_EQ(runToEnd({ZENTHOST, "--priv", dir + "/priv", "--run", "zentlsit"}, dir + "/run.log"), 1);
+    const std::string said = readFile(dir + "/run.log");
+    EXPECT_NE(said.find("zentlsit"), std::string::npos) << said;
+    EXPECT_NE(said.find("closed again"), std::string::npos) << said;
+    const Window bar = findWindow("Zentrova");
+    EXPECT_FALSE(bar) << "the started bar stays open";
+    if (bar)
+        detached.push_back(windowPid(bar));
+}
+
 // The bar's windows with a window manager and without: a click types into the program the
 // user is in and leaves it the focus; where the user types (the command page, a dialog)
 // the focus is lent and given back.

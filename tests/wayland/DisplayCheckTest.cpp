@@ -31,6 +31,7 @@ TEST_P(HostWithoutDisplay, SaysWhatItNeedsInOneLine)
     ASSERT_TRUE(WIFEXITED(status)) << "killed by a signal:\n" << out;
     EXPECT_EQ(WEXITSTATUS(status), 1) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    EXPECT_EQ(out.rfind("zenthost: ", 0), 0u) << out;
     EXPECT_NE(out.find("needs an X display or a Wayland session"), std::string::npos) << out;
     EXPECT_NE(out.find(GetParam().detail), std::string::npos) << out;
 }
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-TEST(HostHelp, NeedsNoDisplayAndSaysHowKeysWouldGo)
+// Without a display there is no key route to name, and nothing is said of one.
+TEST(HostHelp, NeedsNoDisplayAndNamesNoKeyRouteWithoutOne)
 {
     FILE* p = ::popen((std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + ZENTHOST + " --help 2>&1").c_str(), "r");
     ASSERT_TRUE(p);
@@ -59,7 +61,7 @@ TEST(HostHelp, NeedsNoDisplayAndSaysHowKeysWouldGo)
         out.append(buf, n);
     EXPECT_EQ(::pclose(p), 0) << out;
     EXPECT_NE(out.find("usage: zenthost"), std::string::npos) << out;
-    EXPECT_NE(out.find("Keys are not sent"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Keys "), std::string::npos) << out;
 }
 
 }  // namespace

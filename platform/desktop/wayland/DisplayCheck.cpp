@@ -60,7 +60,7 @@ std::optional<std::string> checkDisplay()
         ::setenv("QT_QPA_PLATFORM", x.empty() ? "xcb" : "wayland", 1);
         return std::nullopt;
     }
-    return "zenthost needs an X display or a Wayland session to open the bar on, and has neither (" +
+    return "zenthost: the bar needs an X display or a Wayland session to open on, and has neither (" +
            (wantsWayland ? wayland
             : wantsX     ? x
                          : x + "; " + wayland) +
