@@ -9,7 +9,7 @@ scripts/setup.sh --tests
 # terminals, and GTK 3 for Python for the sway rig's GTK program: the tests only.
 scripts/install-packages.sh kwin-wayland konsole xdg-desktop-portal-kde qtwayland5 qml-module-org-kde-kirigami2 \
   qml-module-qtquick-controls2 qml-module-qtquick-layouts mutter xdg-desktop-portal-gnome xterm xdotool \
-  x11-utils at-spi2-core python3-gi python3-pyatspi python3-dbus gir1.2-gtk-3.0
+  x11-utils at-spi2-core python3-gi python3-pyatspi python3-dbus gir1.2-gtk-3.0 iproute2
 # The window managers and compositors the desktop tests try the bar on.
 scripts/install-packages.sh icewm weston cage
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

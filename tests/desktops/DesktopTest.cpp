@@ -59,12 +59,18 @@ protected:
             fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         }
+        // The probes too: the source tree may be where the session's user cannot read (/root).
+        for (const char* probe : {ZENT_KDE_PROBE, ZENT_GNOME_PROBE})
+            fs::copy_file(probe, probeCopy(probe));
         run("chmod -R a+rX " + app);
         fs::create_directories(files());
         fs::permissions(files(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
         run("chown --reference=" + dir + "/run " + files());
     }
+
+    // Where the session's user runs the probe script `source` from.
+    static std::string probeCopy(const char* source) { return dir + "/app/" + fs::path(source).filename().string(); }
 
     static void TearDownTestSuite()
     {
@@ -198,7 +204,7 @@ protected:
         if (!waitUntil([&] { return fs::exists(file + ".ready"); }))
             return testing::AssertionFailure() << "Konsole did not start: " << readFile(files() + "/program.log");
         const std::string pid = readFile(files() + "/program.pid");
-        auto [log, status] = inSession("python3 " + std::string(ZENT_KDE_PROBE) + " activate " + pid);
+        auto [log, status] = inSession("python3 " + probeCopy(ZENT_KDE_PROBE) + " activate " + pid);
         // With a native window active KWin names no X window active.
         if (status != 0 || !waitUntil([] {
                 return inSession("xprop -root _NET_ACTIVE_WINDOW").first.find("# 0x0") != std::string::npos;
@@ -252,7 +258,7 @@ protected:
     // the accessibility bus): "allow" or "cancel".
     static testing::AssertionResult answer(const std::string& how)
     {
-        auto [log, status] = inSession("python3 " + std::string(ZENT_GNOME_PROBE) + " answer " + how + " --timeout 20");
+        auto [log, status] = inSession("python3 " + probeCopy(ZENT_GNOME_PROBE) + " answer " + how + " --timeout 20");
         if (status != 0)
             return testing::AssertionFailure() << "the question was not answered: " << log << "\nhost log:\n"
                                                << hostLog();
@@ -261,7 +267,7 @@ protected:
 
     static bool questionOpen()
     {
-        return inSession("python3 " + std::string(ZENT_GNOME_PROBE) + " dialogs").first.find("Remote desktop") !=
+        return inSession("python3 " + probeCopy(ZENT_GNOME_PROBE) + " dialogs").first.find("Remote desktop") !=
                std::string::npos;
     }
 
