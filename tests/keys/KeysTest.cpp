@@ -1992,8 +1992,11 @@ TEST_F(BarOnX, ALockHeldByAnotherProcessDoesNotHoldUpAStartingHost)
     EXPECT_TRUE(list) << readFile(dir + "/run.log");
     if (list)
         detached.push_back(windowPid(list));
-    EXPECT_NE(readFile(dir + "/run.log").find("is held by process " + std::to_string(::getpid())), std::string::npos)
-        << readFile(dir + "/run.log");
+    // The host --run started writes its messages beside the socket.
+    const std::string hostLog = dir + "/run/zentrova/zenthost.log";
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(hostLog).find("is held by process " + std::to_string(::getpid())) != std::string::npos;
+    })) << readFile(hostLog);
 }
 
 // A second start on the same private folder is the running host's: its window comes to
