@@ -20,6 +20,7 @@
 #include "platform/desktop/ObjectAccessible.h"
 #include "platform/desktop/ObjectWidget.h"
 #include "platform/desktop/WindowFocus.h"
+#include "platform/desktop/wayland/Compositor.h"
 #include "platform/desktop/wayland/StayAbove.h"
 
 namespace desktop {
@@ -55,12 +56,14 @@ int virtualKey(int key)
 }
 
 // The form's own window: frameless, kept above the host window, and never focused by a
-// click, so that keys go on to the program the user is in.
+// click, so that keys go on to the program the user is in. Where the compositor shows
+// one window only, the form stands inside the host window instead.
 class FormWindow : public QWidget {
 public:
     FormWindow(QWidget* host, FormView& view) : QWidget(host), view_(view)
     {
-        keepOffFocus(this);
+        if (!showsOneWindow())
+            keepOffFocus(this);
         setFocusPolicy(Qt::StrongFocus);
         // The window is never active, yet its buttons teach their gestures to the mouse.
         setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -69,7 +72,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override
     {
-        if (!e->spontaneous())
+        if (!e->spontaneous() && isWindow())
             markSkipTaskbar(this);
         QWidget::showEvent(e);
     }
@@ -166,7 +169,7 @@ void FormView::build(const QString& pictureDir)
 {
     installObjectAccessible();
     window_ = new FormWindow(&hostWindow_, *this);
-    if (bypassesWindowManager())
+    if (window_->isWindow() && bypassesWindowManager())
         keepAbove(*window_, hostWindow_);
     window_->setWindowTitle(QString::fromStdString(runtime_->title()));
     pages_ = new QStackedWidget(window_);
@@ -500,7 +503,7 @@ void FormView::place()
         if (g.left() < area.left())
             g.moveLeft(area.left());
     }
-    window_->setGeometry(g);
+    window_->setGeometry(window_->isWindow() ? g : QRect(hostWindow_.mapFromGlobal(g.topLeft()), g.size()));
 }
 
 void FormView::minimized()

@@ -139,6 +139,13 @@ void keepOffFocus(QWidget* window)
 
 void acceptFocus(QWidget* window, bool accept)
 {
+    if (!window->isWindow()) {
+        if (accept)
+            window->setFocus();
+        else
+            window->clearFocus();
+        return;
+    }
     Qt::WindowFlags flags = window->windowFlags();
     flags.setFlag(Qt::WindowDoesNotAcceptFocus, !accept);
     // Told to the shown window directly: QWidget::setWindowFlags would hide it.
@@ -179,6 +186,8 @@ void markSkipTaskbar(QWidget* window)
 
 bool activeElsewhere(const QWidget* window)
 {
+    if (!window->isWindow())
+        return activeElsewhere(window->window());
     xcb_connection_t* c = connection();
     if (!c || !windowManagerRuns(c))
         return false;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,6 +173,21 @@ protected:
     // The host on XWayland with ZENTRKEY1 holding `command` (code "|" text), once its bar shows.
     void startHost(const std::string& command, const std::string& environment = "")
     {
+        inSession("swaymsg exec " + quote(hostCommand(command, environment)));
+        ASSERT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
+            << "the bar did not open on XWayland:\n"
+            << readFile(dir + "/files/host.log");
+        // The host's own window shows a moment after the bar, and sway focuses it as it
+        // maps: the user's program must come after it, or the host's window takes its focus.
+        ASSERT_TRUE(waitUntil([&] { return inSession("swaymsg -q '[class=zenthost] nop'").second == 0; }))
+            << "sway never showed the host's window:\n"
+            << readFile(dir + "/files/host.log") << whatSwaySays();
+    }
+
+    // The command that starts the host with ZENTRKEY1 holding `command`, its pid in
+    // files/host.pid and its output in files/host.log.
+    static std::string hostCommand(const std::string& command, const std::string& environment)
+    {
         const std::string app = dir + "/app", priv = dir + "/priv";
         for (const char* part : {"bin/zenthost", "lib/zentrova", "share/zentrova"}) {
             fs::create_directories(fs::path(app + "/" + part).parent_path());
@@ -194,16 +211,8 @@ protected:
             EXPECT_EQ(run("chown zent_wayland " + priv).second, 0);
         }
         EXPECT_EQ(inSession("cp " + stage + "/* " + priv).second, 0);
-        inSession("swaymsg exec " + quote(dir + "/bin/withpid " + dir + "/files/host.pid env " + environment + " " +
-                                          app + "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1"));
-        ASSERT_TRUE(waitUntil([&] { return barGeometry().find("X=") != std::string::npos; }))
-            << "the bar did not open on XWayland:\n"
-            << readFile(dir + "/files/host.log");
-        // The host's own window shows a moment after the bar, and sway focuses it as it
-        // maps: the user's program must come after it, or the host's window takes its focus.
-        ASSERT_TRUE(waitUntil([&] { return inSession("swaymsg -q '[class=zenthost] nop'").second == 0; }))
-            << "sway never showed the host's window:\n"
-            << readFile(dir + "/files/host.log") << whatSwaySays();
+        return dir + "/bin/withpid " + dir + "/files/host.pid env " + environment + " " + app +
+               "/bin/zenthost --priv " + priv + " > " + dir + "/files/host.log 2>&1";
     }
 
     static std::string barGeometry()
@@ -230,6 +239,38 @@ protected:
         };
         // Twips / 15 = pixels.
         return {field("X") + (150 + 195) / 15, field("Y") + (45 + 187) / 15, field("X"), field("Y")};
+    }
+
+    // In a binary PPM picture that shows the host window (a run of its teal), the top
+    // left corner of the bar over it: the first row with a run of the bar's grey, from the
+    // row's first grey pixel. A run is 100 pixels wide.
+    static std::optional<std::pair<int, int>> barOnHost(const std::string& ppm)
+    {
+        std::istringstream in(ppm);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255)
+            return std::nullopt;
+        in.get();
+        const std::string pixels(std::istreambuf_iterator<char>(in), {});
+        if (pixels.size() < static_cast<std::size_t>(w) * h * 3)
+            return std::nullopt;
+        auto is = [&](int x, int y, const char* rgb) {
+            return pixels.compare((static_cast<std::size_t>(y) * w + x) * 3, 3, rgb, 3) == 0;
+        };
+        auto firstRun = [&](const char* rgb) -> std::optional<std::pair<int, int>> {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0, run = 0; x < w; ++x)
+                    if ((run = is(x, y, rgb) ? run + 1 : 0) == 100) {
+                        int left = 0;
+                        while (!is(left, y, rgb))
+                            ++left;
+                        return std::pair(left, y);
+                    }
+            return std::nullopt;
+        };
+        const char teal[] = {0, '\x80', '\x80'}, grey[] = {'\xc0', '\xc0', '\xc0'};
+        return firstRun(teal) ? firstRun(grey) : std::nullopt;
     }
 
     static void click(int x, int y)
@@ -601,6 +642,36 @@ TEST_F(Sway, WithoutTheCompositorsWordOnProcessesNothingIsTypedAndTheHostSaysWhy
         << readFile(log);
     EXPECT_EQ(readFile(started), "");
     EXPECT_EQ(readFile(user), "");
+}
+
+// cage nested in the session shows one window, the host's, filling its output, and draws
+// no X window that bypasses it: the bar stands inside the host window, where it is seen
+// and clicked.
+TEST_F(Sway, UnderCageTheBarIsInsideTheHostWindow)
+{
+    if (inSession("command -v cage").second != 0)
+        GTEST_SKIP() << "cage is not installed (scripts/test.sh installs it)";
+    const std::string started = dir + "/files/cage-started", cagePid = dir + "/files/cage.pid";
+    const std::string host =
+        hostCommand("S|" + dir + "/bin/withpid " + started + " foot]abc~", "ZENTHOST_KEY_WAIT=1000");
+    // sway's own backend (headless) is not handed down: cage opens a window in sway.
+    inSession("swaymsg exec " +
+              quote(dir + "/bin/withpid " + cagePid + " env WLR_BACKENDS=wayland cage -- sh -c " + quote(host)));
+    // The bar over the host window, in sway's capture of cage's window at the corner of
+    // the output. (Before the host window maps, cage shows the bar alone for a moment.)
+    std::optional<std::pair<int, int>> corner;
+    const bool seen = waitUntil([&] {
+        return (corner = barOnHost(inSession("grim -t ppm -").first)).has_value() &&
+               readFile(dir + "/files/host.log").find("reach X programs only") != std::string::npos;
+    });
+    EXPECT_TRUE(seen) << "no bar in cage's window; host log:\n" << readFile(dir + "/files/host.log");
+    if (corner) {
+        click(corner->first + (150 + 195) / 15, corner->second + (45 + 187) / 15);
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(started); })) << "the click on ZENTRKEY1 started nothing";
+    }
+    const std::string pid = readFile(cagePid);
+    if (!pid.empty())
+        ::kill(std::stoi(pid), SIGTERM);
 }
 
 // A virtual keyboard's client killed while it holds keys: sway lets go of them, so the
