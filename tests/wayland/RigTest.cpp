@@ -646,8 +646,9 @@ TEST_F(Sway, WithoutTheCompositorsWordOnProcessesNothingIsTypedAndTheHostSaysWhy
 
 // cage nested in the session shows one window, the host's, filling its output, and draws
 // no X window that bypasses it: the bar stands inside the host window, where it is seen
-// and clicked.
-TEST_F(Sway, UnderCageTheBarIsInsideTheHostWindow)
+// and clicked. A started foot covers the host; cage lists no windows, so its keys are not
+// typed, and the reason says so.
+TEST_F(Sway, UnderCageTheBarIsInsideTheHostWindowAndAStartedProgramIsToldWhyNoKeys)
 {
     if (inSession("command -v cage").second != 0)
         GTEST_SKIP() << "cage is not installed (scripts/test.sh installs it)";
@@ -668,6 +669,9 @@ TEST_F(Sway, UnderCageTheBarIsInsideTheHostWindow)
     if (corner) {
         click(corner->first + (150 + 195) / 15, corner->second + (45 + 187) / 15);
         EXPECT_TRUE(waitUntil([&] { return fs::exists(started); })) << "the click on ZENTRKEY1 started nothing";
+        EXPECT_TRUE(waitUntil([&] {
+            return readFile(dir + "/files/host.log").find("a native Wayland window cannot be told to be its") != std::string::npos;
+        })) << readFile(dir + "/files/host.log");
     }
     const std::string pid = readFile(cagePid);
     if (!pid.empty())
