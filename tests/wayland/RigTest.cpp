@@ -670,7 +670,8 @@ TEST_F(Sway, UnderCageTheBarIsInsideTheHostWindowAndAStartedProgramIsToldWhyNoKe
         click(corner->first + (150 + 195) / 15, corner->second + (45 + 187) / 15);
         EXPECT_TRUE(waitUntil([&] { return fs::exists(started); })) << "the click on ZENTRKEY1 started nothing";
         EXPECT_TRUE(waitUntil([&] {
-            return readFile(dir + "/files/host.log").find("a native Wayland window cannot be told to be its") != std::string::npos;
+            return readFile(dir + "/files/host.log").find("a native Wayland window cannot be told to be its") !=
+                   std::string::npos;
         })) << readFile(dir + "/files/host.log");
     }
     const std::string pid = readFile(cagePid);
