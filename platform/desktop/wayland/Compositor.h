@@ -7,8 +7,11 @@
 
 namespace desktop {
 
-// The program name (as /proc has it) of the process that serves $WAYLAND_DISPLAY, or ""
-// outside a Wayland session or where it cannot be told.
+// The process that serves $WAYLAND_DISPLAY, or 0 outside a Wayland session or where it
+// cannot be told.
+int compositorPid();
+
+// The program name (as /proc has it) of that process, or "" where there is none.
 std::string compositorProgram();
 
 // True where the compositor shows only one window at a time, filling the output, and

@@ -19,6 +19,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/desktop/wayland/Compositor.h"
+
 namespace desktop {
 
 namespace {
@@ -111,8 +113,19 @@ struct Toplevels::Impl {
         }
         std::strcpy(address.sun_path, path);
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
             fail(std::string("sway's IPC does not answer at ") + path + ": " + std::strerror(errno));
+            return;
+        }
+        // A compositor nested in sway (cage, weston) inherits $SWAYSOCK: that sway's windows
+        // are not this session's.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        const int compositor = compositorPid();
+        if (compositor != 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid != compositor)
+            fail(
+                "the compositor does not say which program a window is of ($SWAYSOCK is another compositor's "
+                "than $WAYLAND_DISPLAY's, and only sway's IPC says it)");
     }
 
     bool writeAll(const char* data, std::size_t size)
