@@ -27,10 +27,10 @@ public:
             const std::string fd = std::to_string(fds[1]);
             if (authFile.empty())
                 ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                         nullptr);
+                         "-noreset", nullptr);
             else
                 ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                         "-auth", authFile.c_str(), nullptr);
+                         "-noreset", "-auth", authFile.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -195,8 +195,8 @@ protected:
         ASSERT_EQ(::pipe(fds), 0);
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
-        xvfb =
-            spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screenSize, "-nolisten", "tcp"}, dir + "/xvfb.log", false);
+        xvfb = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screenSize, "-nolisten", "tcp", "-noreset"},
+                     dir + "/xvfb.log", false);
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};

@@ -77,7 +77,10 @@ class KeyboardPath(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.procs = []
         read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        # No reset when the last client goes: the accessibility bus's launcher comes and
+        # goes before the host connects, and a server that resets then refuses it.
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                 "-noreset"],
                                 pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
