@@ -157,6 +157,7 @@ Sample direct(unsigned bpp, bool topDown)
 }
 
 struct BmpCase {
+    friend void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::function<Sample()> make;
 };
@@ -344,6 +345,7 @@ bool writePng(const std::string& file, const PngSpec& s)
 }
 
 struct PngCase {
+    friend void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     PngSpec spec;
     int depth;
@@ -485,6 +487,7 @@ Bytes pngClaiming(std::uint32_t w, std::uint32_t h)
 }
 
 struct BadCase {
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     // Makes the bad input under `dir` and gives its path.
     std::function<std::string(const PictureFileTest&)> make;
@@ -670,6 +673,7 @@ std::string halvesXpm()
 }
 
 struct FitCase {
+    friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::function<std::string(const PictureFileTest&)> make;
 };
@@ -898,6 +902,7 @@ Bytes pngWith(const Bytes& extra)
 }
 
 struct ChunkCase {
+    friend void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::function<Bytes()> make;
     const char* refusal;  // nullptr: intact

@@ -51,6 +51,7 @@ ProgramRun run(const QString& program, const QStringList& args, const QByteArray
 QString bin(const char* program) { return QString(ZENT_BIN_DIR) + "/" + program; }
 
 struct CliCase {
+    friend void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* program;
     std::vector<const char*> args;
@@ -255,6 +256,7 @@ const std::string hostTakes = ", and this host takes version " + std::to_string(
                               ": rebuild the plug-in for this host";
 
 struct PaintCase {
+    friend void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* form;  // a test plug-in in place of the bar's, "" for none; nullptr: the build's own
     int status;

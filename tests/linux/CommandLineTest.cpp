@@ -21,6 +21,7 @@ using platform::linux_host::startProgram;
 using Words = std::vector<std::string>;
 
 struct SplitCase {
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string line;
     Words words;

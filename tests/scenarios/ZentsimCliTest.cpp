@@ -151,6 +151,7 @@ protected:
 };
 
 struct BadCase {
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* setup;     // shell, in the folder
     const char* scenario;  // written to s.zs
@@ -229,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PutCase {
+    friend void PrintTo(const PutCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* setup;
     const char* file;     // as the scenario names it
@@ -259,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PutInside,
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct LimitCase {
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::size_t size, limit;
     bool pipe;

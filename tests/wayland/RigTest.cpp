@@ -683,6 +683,7 @@ TEST_F(Sway, UnderCageTheBarIsInsideTheHostWindowAndAStartedProgramIsToldWhyNoKe
 // program stops repeating the key at once and the next key of the seat's own keyboard
 // (wayvnc's) comes out as it is, unshifted.
 struct Killed {
+    friend void PrintTo(const Killed& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool host;      // zenthost mid-string with Shift held, else a client that holds A down
     bool xProgram;  // the host types into the X key client (X Test on XWayland), else foot
@@ -766,6 +767,7 @@ INSTANTIATE_TEST_SUITE_P(Wayland, SwayKill,
 // program has the focus (a native one's keys are its own). Then no key comes any more and
 // nothing is held: the next keys of the seat's keyboard come out unshifted.
 struct Stop {
+    friend void PrintTo(const Stop& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool xProgram;  // the user's program the X key client, else foot
     bool byKey;     // Escape held through wayvnc, else a click on the bar
