@@ -286,35 +286,70 @@ def named(role, label):
     return pred
 
 
+def dialog_open(win):
+    """Whether WIN is still a showing window on the accessibility bus."""
+    import pyatspi
+    try:
+        return win.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
 def answer(argv):
     import pyatspi
     choice = argv[0]
     timeout = float(argv[2]) if len(argv) > 2 and argv[1] == "--timeout" else 30
     deadline = time.monotonic() + timeout
+
+    def state(node, which):
+        try:
+            return node.getState().contains(which)
+        except Exception:
+            return False
+
+    # A dialog that has just mapped may not act on a click yet, and under load a click
+    # can come to nothing: it counts as answered only once the dialog is gone.
     while time.monotonic() < deadline:
         for app, win in accessible_windows():
             if win.name != "Remote desktop":
                 continue
+            names = {"app": app.name, "window": win.name}  # not to be asked once it is gone
             if choice == "allow":
                 switch = find(win, lambda n: n.getRole() == pyatspi.ROLE_CHECK_BOX
                               and n.name == "Allow remote interaction")
                 if switch is None:
                     break
-                if not switch.getState().contains(pyatspi.STATE_CHECKED):
+                if not state(switch, pyatspi.STATE_CHECKED):
                     switch.queryAction().doAction(0)
+                    if not wait_for(lambda: state(switch, pyatspi.STATE_CHECKED), deadline):
+                        break
+                    # The switch's state reaches the portal asynchronously.
+                    time.sleep(0.2)
                 button = find(win, named(pyatspi.ROLE_PUSH_BUTTON, "Share"))
             else:
                 button = find(win, named(pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
-            if button is None:
+            if button is None or not state(button, pyatspi.STATE_SENSITIVE):
                 break
-            # The switch's state reaches the portal asynchronously.
-            time.sleep(0.2)
-            button.queryAction().doAction(0)
-            out(event="answered", choice=choice, app=app.name, window=win.name)
-            return 0
+            try:
+                button.queryAction().doAction(0)
+            except Exception:
+                pass
+            if wait_for(lambda: not dialog_open(win), min(deadline, time.monotonic() + 2)):
+                out(event="answered", choice=choice, **names)
+                return 0
+            out(event="click-ignored", choice=choice)
+            break
         time.sleep(0.1)
     out(event="no-dialog", after=timeout)
     return 1
+
+
+def wait_for(done, deadline):
+    while not done():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.05)
+    return True
 
 
 def dialogs(_argv):
