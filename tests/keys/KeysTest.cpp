@@ -824,6 +824,28 @@ TEST_F(BarOnX, AMixedStringOf500KeysArrivesExactly)
     EXPECT_TRUE(modifiersDown().empty());
 }
 
+// Without Caps Lock a lent key code holds any two symbols, with it a letter and its
+// capital: key codes lent the first way are given back before Caps Lock types on them.
+TEST_F(BarOnX, LentLettersStayExactWhenCapsLockComesOn)
+{
+    startBar({{1, "M|é€üñЖ"}, {2, "M|{CAPSLOCK}é€üñЖ{CAPSLOCK}"}});
+    const std::string out = startClient("client", true);
+    const std::string keys = "é€üñЖ", caps = "<Caps_Lock>";
+    std::string expected = keys;
+    click(1);
+    ASSERT_EQ(received(out, expected), expected);
+    // The user's Caps Lock comes on, and the same keys are typed again.
+    ASSERT_EQ(runToEnd({"xdotool", "key", "Caps_Lock"}, dir + "/xdotool.log"), 0);
+    click(1);
+    expected += caps + keys;
+    ASSERT_EQ(received(out, expected), expected);
+    ASSERT_EQ(runToEnd({"xdotool", "key", "Caps_Lock"}, dir + "/xdotool.log"), 0);
+    // The keys' own Caps Lock.
+    click(2);
+    expected += caps + caps + keys + caps;
+    EXPECT_EQ(received(out, expected), expected);
+}
+
 class StartedProgram : public BarOnX, public ::testing::WithParamInterface<bool> {};
 
 // Its window is found by _NET_WM_PID, or, without it, as the newest one since the start.

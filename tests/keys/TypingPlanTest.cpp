@@ -77,6 +77,17 @@ TEST(KeySymbols, LentSymbolsShareKeyCodes)
     // Without a Shift key only the first level can be typed.
     EXPECT_EQ(lendingGroups({XKB_KEY_EuroSign, han, XKB_KEY_eacute}, false),
               (Groups{{XKB_KEY_EuroSign}, {han}, {XKB_KEY_eacute}}));
+    // Without Caps Lock any two symbols share one, letters too: half the key codes a
+    // text of many letters the layout lacks would take back and lend again.
+    EXPECT_EQ(lendingGroups({XKB_KEY_eacute, XKB_KEY_udiaeresis, XKB_KEY_EuroSign, XKB_KEY_eacute, XKB_KEY_Eacute},
+                            true, true),
+              (Groups{{XKB_KEY_eacute, XKB_KEY_udiaeresis}, {XKB_KEY_EuroSign, XKB_KEY_Eacute}}));
+    EXPECT_EQ(lendingGroups({XKB_KEY_EuroSign, XKB_KEY_Cyrillic_ZHE}, true, true),
+              (Groups{{XKB_KEY_EuroSign, XKB_KEY_Cyrillic_ZHE}}));
+    EXPECT_EQ(lendingGroups({XKB_KEY_Cyrillic_ZHE}, true, true),
+              (Groups{{XKB_KEY_Cyrillic_zhe, XKB_KEY_Cyrillic_ZHE}}));
+    EXPECT_EQ(lendingGroups({XKB_KEY_eacute, XKB_KEY_udiaeresis}, false, true),
+              (Groups{{XKB_KEY_eacute}, {XKB_KEY_udiaeresis}}));
 }
 
 }  // namespace

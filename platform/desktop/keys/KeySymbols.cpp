@@ -75,7 +75,7 @@ std::vector<Keysym> symbolsToLend(Keysym ks)
     return lower != upper ? std::vector<Keysym>{lower, upper} : std::vector<Keysym>{ks};
 }
 
-std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, bool shift)
+std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, bool shift, bool anyPairs)
 {
     std::vector<std::vector<Keysym>> groups;
     std::size_t open = SIZE_MAX;  // the group with a level free for a symbol without case
@@ -83,6 +83,13 @@ std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, 
         if (std::any_of(groups.begin(), groups.end(),
                         [&](const auto& g) { return std::find(g.begin(), g.end(), ks) != g.end(); }))
             continue;
+        if (anyPairs && shift) {
+            if (!groups.empty() && groups.back().size() == 1)
+                groups.back().push_back(ks);
+            else
+                groups.push_back({ks});
+            continue;
+        }
         std::vector<Keysym> own = shift ? symbolsToLend(ks) : std::vector<Keysym>{ks};
         if (own.size() == 1 && open != SIZE_MAX) {
             groups[open].push_back(ks);
@@ -93,6 +100,9 @@ std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, 
             groups.push_back(std::move(own));
         }
     }
+    // A letter alone on a key code is given its other case by the server: lent so.
+    if (anyPairs && shift && !groups.empty() && groups.back().size() == 1)
+        groups.back() = symbolsToLend(groups.back().front());
     return groups;
 }
 

@@ -26,7 +26,9 @@ bool isLockKeysym(Keysym ks);
 std::vector<Keysym> symbolsToLend(Keysym ks);
 // The symbols of `syms` as key codes would be lent them: a letter's cases on one key
 // code, and with a Shift key (`shift`) two symbols without case on one key code's two
-// levels, so that a text lends as few key codes as it can.
-std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, bool shift);
+// levels, so that a text lends as few key codes as it can. With `anyPairs` (no Caps Lock
+// in force or typed, which would turn a letter beside another symbol to its capital)
+// any two symbols share a key code.
+std::vector<std::vector<Keysym>> lendingGroups(const std::vector<Keysym>& syms, bool shift, bool anyPairs = false);
 
 }  // namespace desktop::keys

@@ -127,6 +127,8 @@ void XKeymap::loadState()
     group_ = st.group;
 }
 
+bool XKeymap::capsLocked() const { return (locked_ & LockMask) != 0; }
+
 unsigned XKeymap::modifierMask(std::uint8_t mods) const
 {
     unsigned mask = 0;
@@ -227,7 +229,7 @@ std::size_t XKeymap::capacity() const { return freeKeycodes().size() + spares_.s
 
 std::size_t XKeymap::codesFor(const std::vector<Keysym>& syms) const
 {
-    return lendingGroups(syms, modKey_[ShiftMapIndex] != 0).size();
+    return lendingGroups(syms, modKey_[ShiftMapIndex] != 0, anyPairs_).size();
 }
 
 bool XKeymap::holdsOurs(unsigned kc, const std::vector<Keysym>& syms) const
@@ -261,11 +263,11 @@ bool XKeymap::lend(const std::vector<Keysym>& needed, const Wait& wait)
             reusable.push_back(i);
     reusable = byUse(std::move(reusable));
     const bool shift = modKey_[ShiftMapIndex] != 0;
-    std::vector<std::vector<Keysym>> groups = lendingGroups(toMap, shift);
+    std::vector<std::vector<Keysym>> groups = lendingGroups(toMap, shift, anyPairs_);
     const std::vector<unsigned> free = freeKeycodes();
     if (free.size() + reusable.size() < groups.size()) {
         // The symbols still lent hold key codes half used: every symbol needed is lent anew.
-        groups = lendingGroups(needed, shift);
+        groups = lendingGroups(needed, shift, anyPairs_);
         reusable.resize(spares_.size());
         for (std::size_t i = 0; i < spares_.size(); ++i)
             reusable[i] = i;
@@ -309,6 +311,27 @@ bool XKeymap::lend(const std::vector<Keysym>& needed, const Wait& wait)
         }
     }
     return ok;
+}
+
+void XKeymap::pairAnySymbols(bool any, const Wait& wait)
+{
+    anyPairs_ = any;
+    const bool shift = modKey_[ShiftMapIndex] != 0;
+    Clock::time_point settled{};
+    bool mixed = false;
+    for (const Spare& s : spares_)
+        if (!s.syms.empty() && lendingGroups(s.syms, shift).size() > 1) {
+            mixed = true;
+            settled = std::max(settled, s.used + spareSettle);
+        }
+    if (any || !mixed)
+        return;
+    if (const auto now = Clock::now(); now < settled && wait) {
+        XFlush(dpy_);
+        wait(static_cast<int>(std::chrono::ceil<milliseconds>(settled - now).count()));
+    }
+    giveBack();
+    load();
 }
 
 void XKeymap::used(unsigned kc)

@@ -58,6 +58,11 @@ public:
     // Lends key codes to every symbol of `needed` at once, before the first key that
     // uses one; a key code lent before is taken back only once its last key has settled.
     bool lend(const std::vector<Keysym>& needed, const Wait& wait);
+    // Whether symbols may share key codes whatever their case: only while no Caps Lock
+    // is in force or typed. Key codes lent before keep what they hold.
+    // Without, key codes that hold such a pair are given back first, once settled.
+    void pairAnySymbols(bool any, const Wait& wait);
+    bool capsLocked() const;
     // A key of a lent key code was typed now.
     void used(unsigned keycode);
     // The typing ended now: every lent key code settles from now on.
@@ -82,6 +87,7 @@ private:
     int group_ = 0;
     unsigned modKey_[8] = {};
     unsigned altMask_ = 0, pressable_ = 0;
+    bool anyPairs_ = false;
 
     struct Spare {
         unsigned kc;

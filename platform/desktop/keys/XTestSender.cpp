@@ -147,6 +147,12 @@ bool XTestSender::send(const std::vector<platform::KeyStroke>& strokes, int paus
     // Everything the keyboard must offer is checked before the first key, and what its
     // layout lacks is noted, key by key.
     const std::vector<PlannedKey> plan = planKeys(strokes);
+    // Caps Lock turns a letter on a key code shared with another symbol to its capital;
+    // a lock typed by the strokes may turn it on between keys lent before it.
+    keymap_->pairAnySymbols(
+        !keymap_->capsLocked() &&
+            std::none_of(plan.begin(), plan.end(), [](const PlannedKey& p) { return isLockKeysym(p.keysym); }),
+        wait);
     std::vector<Keysym> lacking(plan.size(), 0);
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const unsigned mask = keymap_->modifierMask(plan[i].mods);
