@@ -36,6 +36,7 @@ cmake --preset bench -B "$build" >"$log" 2>&1 ||
     >>"$log" 2>&1 || { echo "bench: the build failed, see $log" >&2; exit 0; }
 # The sender of the key figures exists once the desktop host delivers keys.
 cmake --build "$build" -j"$jobs" --target send_keys >>"$log" 2>&1 || rm -f "$build/bin/send_keys"
+cmake --build "$build" -j"$jobs" --target raw_keys >>"$log" 2>&1 || rm -f "$build/bin/raw_keys"
 bin=$build/bin
 
 work=$(mktemp -d)
@@ -300,6 +301,7 @@ type_once() {
 }
 
 keys() {
+  host_keys
   local text n
   text=$(keys_text 10000)
   n=${#text}
@@ -330,6 +332,77 @@ keys() {
   if [ "$(verdict "$r" ">=" 1.0)" = holds ] && ((be == 10)); then holds=holds; fi
   row "sendKeys, $n characters (median of 10)" "$(printf '%.0f' "$bk") keys/s, exact $be/10" \
     "$(printf '%.0f' "$xk") keys/s, exact $xe/10" "$r x" ">= 1.0 x, exact 10/10" "$holds"
+}
+
+# LENGTH characters, 15 % of them from 20 the US layout lacks, the same every run; no
+# "|", which ends a field of the settings file.
+keys_mixed_text() {
+  awk -v n="$1" 'BEGIN {
+    srand(7)
+    nplain = split("T h e q u i c k b r o w n f o x j u m p s v e r l a z y d g 0 1 2 3 4 5 6 7 8 9 ! @ # $ % ^ & * ( ) _ + - = ; : , . / ? ~ Q W E R T Y", p, " ")
+    p[++nplain] = " "
+    noff = split("é ü ß ñ ç ø å € λ ж œ æ đ ł š ž č ř π Ω", o, " ")
+    for (i = 0; i < n; i++) printf "%s", (rand() < 0.15 ? o[int(rand() * noff) + 1] : p[int(rand() * nplain) + 1])
+  }'
+}
+
+# The path a user clicks: zenthost's ZentroKey 1 holds the mixed text, xdotool clicks
+# it, the logger has the focus; beside it raw_keys sends the same presses, releases and
+# key code changes with nothing in between, the ceiling for that text.
+host_keys() {
+  local n=10000 text
+  if ((!have_x)) || [ ! -x "$bin/raw_keys" ] || ! command -v xdotool >/dev/null; then
+    row "ZentroKey click, $n characters, 15 % off the layout" "not measured: no X server, raw_keys or xdotool" "" "" \
+      ">= 0.9 x, exact 10/10" ""
+    return
+  fi
+  text=$(keys_mixed_text $n)
+  printf '%s' "$text" >"$work/mixed.txt"
+  local hk=$work/hostkeys
+  mkdir -p "$hk"
+  {
+    printf 'ZENTRKEY1|M|%s|||\n' "$(printf '%s' "$text" | sed -e 's/[][+^%~(){}]/{&}/g')"
+    for i in $(seq 2 16); do printf 'ZENTRKEY%d|N||||\n' "$i"; done
+    printf 'RECORDER|Recorder.exe|%%FO^{DELETE}PDOXWIN.REC~'
+  } >"$hk/Zentrova.ini"
+  : >"$hk/Mcrolist.txt"
+  "$bin/zenthost" --priv "$hk" >"$work/hostkeys.log" 2>&1 &
+  local host=$! bar="" x y
+  for _ in $(seq 100); do
+    bar=$(xdotool search --onlyvisible --name '^Zentrova$' 2>/dev/null | head -1)
+    [ -n "$bar" ] && break
+    sleep 0.1
+  done
+  if [ -z "$bar" ]; then
+    kill "$host" 2>/dev/null
+    wait "$host" 2>/dev/null
+    row "ZentroKey click, $n characters, 15 % off the layout" "not measured: the bar did not show" "" "" \
+      ">= 0.9 x, exact 10/10" ""
+    return
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$bar" | grep -E '^[XY]=')"
+  # The middle of ZentroKey 1 as laid out (twips / 15 = pixels); the typing ends well
+  # inside the wait, and lent key codes are given back before the next run.
+  x=$((X + (150 + 195) / 15)) y=$((Y + (45 + 187) / 15))
+  local hs=() he=0 rs=() re=0 k e
+  for _ in $(seq 10); do
+    read -r k e < <(type_once "$text" sh -c "xdotool mousemove $x $y click 1; sleep 4")
+    hs+=("$k")
+    he=$((he + e))
+    read -r k e < <(type_once "$text" "$bin/raw_keys" "$work/mixed.txt")
+    rs+=("$k")
+    re=$((re + e))
+  done
+  kill "$host" 2>/dev/null
+  wait "$host" 2>/dev/null
+  local hk2 rk r holds="does not hold"
+  hk2=$(printf '%s\n' "${hs[@]}" | median)
+  rk=$(printf '%s\n' "${rs[@]}" | median)
+  r=$(ratio "$hk2" "$rk")
+  if [ "$(verdict "$r" ">=" 0.9)" = holds ] && ((he == 10)); then holds=holds; fi
+  row "ZentroKey click, $n characters, 15 % off the layout (median of 10)" \
+    "$(printf '%.0f' "$hk2") chars/s, exact $he/10" "$(printf '%.0f' "$rk") chars/s, exact $re/10 (raw X Test)" \
+    "$r x" ">= 0.9 x, exact 10/10" "$holds"
 }
 
 # The same text through the Wayland virtual keyboard into foot under a headless sway
