@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     std::vector<KeySym> syms, lacking;
     for (char32_t c : text) {
         syms.push_back(keysymOf(c));
-        if (!XKeysymToKeycode(dpy, syms.back()) && std::find(lacking.begin(), lacking.end(), syms.back()) == lacking.end())
+        if (!XKeysymToKeycode(dpy, syms.back()) &&
+            std::find(lacking.begin(), lacking.end(), syms.back()) == lacking.end())
             lacking.push_back(syms.back());
     }
     if ((lacking.size() + 1) / 2 > free.size()) {
