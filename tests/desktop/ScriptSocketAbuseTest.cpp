@@ -210,8 +210,17 @@ TEST_F(ScriptSocketAbuse, AThousandIdlePeersHeldOpenKeepNoRequestOut)
             if (p.fd >= 0)
                 ::close(p.fd);
     });
-    while (held < crowdSize / 2)
+    // The crowd stands once half of it is held open; a host that drops peers as fast as
+    // they come never lets it, which this says rather than waiting for good.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (held < crowdSize / 2 && std::chrono::steady_clock::now() < deadline)
         QTest::qWait(5);
+    if (held < crowdSize / 2) {
+        done = true;
+        crowd.join();
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        FAIL() << "only " << held << " of " << crowdSize << " idle peers could be held open within 30 s";
+    }
     int answered = 0;
     for (int i = 0; i < 40; ++i) {
         auto request = std::async(std::launch::async, [&] { return desktop::requestRun(path, "zentlist"); });
