@@ -2,6 +2,11 @@
 // The settings file and the macro list file: reading and writing them as the bar
 // does, and the plain atomic write that a save is compared with.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAtomicWrite.h"
@@ -134,6 +139,107 @@ void BM_RawMacListWrite(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_RawMacListWrite)->ArgNames({"items", "syncdir"})->Args({100000, 0})->Args({100000, 1})->UseRealTime();
+
+// Saves from a clean page cache: what earlier iterations left dirty is flushed
+// before each one, and with ZENT_BENCH_DROP_CACHES=1 (as root) the cache is dropped.
+void cleanCache(benchmark::State& state)
+{
+    state.PauseTiming();
+    ::sync();
+    static const bool drop = std::getenv("ZENT_BENCH_DROP_CACHES") != nullptr;
+    if (drop)
+        std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+    state.ResumeTiming();
+}
+
+// `n` items of about `length` bytes each, as the bar stores them.
+std::string macroItems(std::size_t n, std::size_t length)
+{
+    std::string s;
+    for (std::size_t i = 1; i <= n; ++i) {
+        std::string item = "Ctrl+F" + std::to_string(i % 12 + 1) + " = m" + std::to_string(i) + " ";
+        item.resize(std::max(item.size(), length - 1), 'x');
+        s += item + "\n";
+    }
+    return s;
+}
+
+// items, bytes per item: the short and the long list.
+void coldMacroLists(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"items", "length"})->Args({100000, 24})->Args({100000, 400})->UseRealTime();
+}
+
+void BM_ColdSaveMacList(benchmark::State& state)
+{
+    PrivDir priv;
+    priv.put(macrosName,
+             macroItems(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
+    OpenBar bar(priv.path());
+    if (!bar.ok())
+        return state.SkipWithError("the bar did not open");
+    for (auto _ : state) {
+        cleanCache(state);
+        if (!bar.bar().saveClose.saveMacList())
+            return state.SkipWithError("the save failed");
+    }
+    state.counters["bytes"] = static_cast<double>(priv.read(macrosName).size());
+}
+BENCHMARK(BM_ColdSaveMacList)->Apply(coldMacroLists);
+
+// The very bytes of the save above, written the plain way with the folder's fsync.
+void BM_ColdRawMacList(benchmark::State& state)
+{
+    PrivDir priv;
+    priv.put(macrosName,
+             macroItems(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
+    {
+        OpenBar bar(priv.path());
+        if (!bar.ok() || !bar.bar().saveClose.saveMacList())
+            return state.SkipWithError("the bar did not save");
+    }
+    const std::string bytes = priv.read(macrosName);
+    for (auto _ : state) {
+        cleanCache(state);
+        if (!rawAtomicWrite(priv.file(macrosName), bytes, true))
+            return state.SkipWithError("the write failed");
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_ColdRawMacList)->Apply(coldMacroLists);
+
+void BM_ColdSaveSettings(benchmark::State& state)
+{
+    PrivDir priv;
+    prepare(priv, 0);
+    OpenBar bar(priv.path());
+    if (!bar.ok())
+        return state.SkipWithError("the bar did not open");
+    for (auto _ : state) {
+        cleanCache(state);
+        if (!bar.bar().saveClose.saveSettings())
+            return state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(BM_ColdSaveSettings)->UseRealTime();
+
+void BM_ColdRawSettings(benchmark::State& state)
+{
+    PrivDir priv;
+    prepare(priv, 0);
+    {
+        OpenBar bar(priv.path());
+        if (!bar.ok() || !bar.bar().saveClose.saveSettings())
+            return state.SkipWithError("the bar did not save");
+    }
+    const std::string bytes = priv.read(settingsName);
+    for (auto _ : state) {
+        cleanCache(state);
+        if (!rawAtomicWrite(priv.file(settingsName), bytes, true))
+            return state.SkipWithError("the write failed");
+    }
+}
+BENCHMARK(BM_ColdRawSettings)->UseRealTime();
 
 }  // namespace
 }  // namespace bench
