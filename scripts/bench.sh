@@ -10,7 +10,7 @@
 #   RUNS=21 scripts/bench.sh
 #   FUZZ_SECONDS=30 scripts/bench.sh fuzz   # longer fuzz runs (15 s each by default)
 #   scripts/bench.sh startup save # some of: startup screenshot pictures refused photos maclists save fuzz keys wayland
-#                                 # bigmaclist maclistsave
+#                                 # bigmaclist maclistsave coldsaves
 set -o pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
@@ -717,14 +717,37 @@ maclistsave() {
     "$(printf '%.2f ms' "$r1") (+ fsync of the folder)" "$r x" "<= 1.2 x" "$(verdict "$r" "<=" 1.2)"
 }
 
+# Saves from a clean page cache (a sync before each), against the plain write, fsync,
+# rename and folder fsync of the very same bytes: the settings, and 100,000 short (24
+# bytes) and long (400 bytes) macro list items. As root, ZENT_BENCH_DROP_CACHES=1 also
+# drops the cache before each.
+coldsaves() {
+  local f=$work/coldsaves.json
+  if ! gbench '^BM_Cold' "$runs" "$f"; then
+    row "saves from a clean page cache" "not measured: $(tail -1 "$work/gbench.log")" "" "" "<= 1.1 x" ""
+    return
+  fi
+  local what label bar raw b r x
+  for what in "the settings|ColdSaveSettings|ColdRawSettings" \
+    "100,000 short items|ColdSaveMacList/items:100000/length:24|ColdRawMacList/items:100000/length:24" \
+    "100,000 long items|ColdSaveMacList/items:100000/length:400|ColdRawMacList/items:100000/length:400"; do
+    IFS='|' read -r label bar raw <<<"$what"
+    b=$(gmedian "$f" "BM_$bar/real_time")
+    r=$(gmedian "$f" "BM_$raw/real_time")
+    x=$(ratio "$b" "$r")
+    row "save from a clean cache, $label (median of $runs)" "$(printf '%.2f ms' "$b")" \
+      "$(printf '%.2f ms' "$r") (write, fsync, rename, folder fsync)" "$x x" "<= 1.1 x" "$(verdict "$x" "<=" 1.1)"
+  done
+}
+
 # The machine's load as each part starts, said under the table: the figures of a loaded
 # machine are noisier.
 loads=()
 started=$(date '+%Y-%m-%d %H:%M')
-for part in ${*:-startup screenshot pictures refused photos maclists save bigmaclist maclistsave fuzz keys wayland}; do
+for part in ${*:-startup screenshot pictures refused photos maclists save bigmaclist maclistsave coldsaves fuzz keys wayland}; do
   loads+=("$part $(cut -d' ' -f1 /proc/loadavg)")
   case $part in
-    startup | screenshot | pictures | refused | photos | maclists | save | bigmaclist | maclistsave | fuzz | keys)
+    startup | screenshot | pictures | refused | photos | maclists | save | bigmaclist | maclistsave | coldsaves | fuzz | keys)
       echo "bench: $part" >&2
       $part
       ;;
