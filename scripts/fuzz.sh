@@ -41,8 +41,8 @@ failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
-    runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$build/logs/$t.log" | grep -oE '[0-9]+$' || true)
-    cov=$(grep -oE 'cov: [0-9]+' "$build/logs/$t.log" | tail -1 || true)
+    runs=$(grep -aoE 'stat::number_of_executed_units: *[0-9]+' "$build/logs/$t.log" | grep -oE '[0-9]+$' || true)
+    cov=$(grep -aoE 'cov: [0-9]+' "$build/logs/$t.log" | tail -1 || true)
     echo "fuzz_$t: no finding in ${seconds}s, ${runs:-?} runs, ${cov:-cov: ?}"
   else
     failed=1
