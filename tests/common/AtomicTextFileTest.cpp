@@ -64,6 +64,7 @@ protected:
 // ---- reading
 
 struct ReadCase {
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string content;
     std::vector<std::string> lines;
@@ -202,6 +203,7 @@ TEST_F(TextFileTest, SavingThroughASymlinkReplacesItsTarget)
 
 // What is at the name before a save, and what a refused save must leave there.
 struct Unreplaceable {
+    friend void PrintTo(const Unreplaceable& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::function<bool(const std::string& file)> make;  // false: the machine cannot make it
     const char* reason;
@@ -354,6 +356,7 @@ TEST_F(TextFileTest, ShortAndInterruptedWritesAreCompleted)
 }
 
 struct StepCase {
+    friend void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     WriteStep step;
 };

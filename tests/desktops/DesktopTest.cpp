@@ -304,6 +304,7 @@ TEST_F(Gnome, AClickTypesIntoXtermExactly)
 // A question cancelled, or left unanswered until the host withdraws it, says why, and
 // the next click asks again and types.
 struct Unanswered {
+    friend void PrintTo(const Unanswered& c, std::ostream* os) { *os << c.name; }
     const char* name;
     bool cancel;  // else left to time out
 };

@@ -1321,6 +1321,7 @@ INSTANTIATE_TEST_SUITE_P(Then, AKilledGuardian,
 // A program that shows its window late: its keys wait for it; one that never shows a
 // window gets nothing typed anywhere, and the host says why.
 struct LateProgram {
+    friend void PrintTo(const LateProgram& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* script;  // @CLIENT@ and @OUT@ replaced
     const char* wait;    // ZENTHOST_KEY_WAIT
@@ -2050,6 +2051,7 @@ namespace {
 // plain one (rightcaret, underbar, a Unicode key symbol where Latin-1 has one), which
 // programs read as nothing or as a raw byte: such a character is typed as its plain symbol.
 struct LayoutText {
+    friend void PrintTo(const LayoutText& c, std::ostream* os) { *os << c.layout; }
     const char* layout;
     const char* variant;
     const char* text;

@@ -13,6 +13,7 @@ using desktop::keys::PlannedKey;
 using platform::NamedKey;
 
 struct PlanCase {
+    friend void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     platform::KeyStroke stroke;
     PlannedKey planned;
