@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAtomicWrite.h"
@@ -23,6 +25,16 @@ void prepare(const PrivDir& priv, std::size_t items)
     priv.put("button.bmp", bmp24(24, 24));
     priv.put(settingsName, fullSettings(priv.file("button.bmp")));
     priv.put(macrosName, macroFile(items));
+}
+
+// What the bar writes when it saves `name` with `save`, for the plain write to repeat;
+// nullopt when the bar did not save.
+std::optional<std::string> barSaves(const PrivDir& priv, bool (bar::SaveClose::*save)(), const char* name)
+{
+    OpenBar bar(priv.path());
+    if (!bar.ok() || !(bar.bar().saveClose.*save)())
+        return std::nullopt;
+    return priv.read(name);
 }
 
 // The bar page's open again: the settings reader with the state it starts from. The
@@ -65,12 +77,10 @@ void BM_RawAtomicWrite(benchmark::State& state)
 {
     PrivDir priv;
     prepare(priv, 0);
-    {
-        OpenBar bar(priv.path());
-        if (!bar.ok() || !bar.bar().saveClose.saveSettings())
-            return state.SkipWithError("the bar did not save");
-    }
-    const std::string bytes = priv.read(settingsName);
+    const std::optional<std::string> saved = barSaves(priv, &bar::SaveClose::saveSettings, settingsName);
+    if (!saved)
+        return state.SkipWithError("the bar did not save");
+    const std::string& bytes = *saved;
     const bool syncDir = state.range(0) != 0;
     for (auto _ : state)
         if (!rawAtomicWrite(priv.file(settingsName), bytes, syncDir))
@@ -126,12 +136,10 @@ void BM_RawMacListWrite(benchmark::State& state)
 {
     PrivDir priv;
     prepare(priv, static_cast<std::size_t>(state.range(0)));
-    {
-        OpenBar bar(priv.path());
-        if (!bar.ok() || !bar.bar().saveClose.saveMacList())
-            return state.SkipWithError("the bar did not save");
-    }
-    const std::string bytes = priv.read(macrosName);
+    const std::optional<std::string> saved = barSaves(priv, &bar::SaveClose::saveMacList, macrosName);
+    if (!saved)
+        return state.SkipWithError("the bar did not save");
+    const std::string& bytes = *saved;
     const bool syncDir = state.range(1) != 0;
     for (auto _ : state)
         if (!rawAtomicWrite(priv.file(macrosName), bytes, syncDir))
@@ -193,12 +201,10 @@ void BM_ColdRawMacList(benchmark::State& state)
     PrivDir priv;
     priv.put(macrosName,
              macroItems(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
-    {
-        OpenBar bar(priv.path());
-        if (!bar.ok() || !bar.bar().saveClose.saveMacList())
-            return state.SkipWithError("the bar did not save");
-    }
-    const std::string bytes = priv.read(macrosName);
+    const std::optional<std::string> saved = barSaves(priv, &bar::SaveClose::saveMacList, macrosName);
+    if (!saved)
+        return state.SkipWithError("the bar did not save");
+    const std::string& bytes = *saved;
     for (auto _ : state) {
         cleanCache(state);
         if (!rawAtomicWrite(priv.file(macrosName), bytes, true))
@@ -227,12 +233,10 @@ void BM_ColdRawSettings(benchmark::State& state)
 {
     PrivDir priv;
     prepare(priv, 0);
-    {
-        OpenBar bar(priv.path());
-        if (!bar.ok() || !bar.bar().saveClose.saveSettings())
-            return state.SkipWithError("the bar did not save");
-    }
-    const std::string bytes = priv.read(settingsName);
+    const std::optional<std::string> saved = barSaves(priv, &bar::SaveClose::saveSettings, settingsName);
+    if (!saved)
+        return state.SkipWithError("the bar did not save");
+    const std::string& bytes = *saved;
     for (auto _ : state) {
         cleanCache(state);
         if (!rawAtomicWrite(priv.file(settingsName), bytes, true))
