@@ -283,25 +283,29 @@ protected:
         return at;
     }
 
-    int countWindows(const std::string& title, Window from = 0)
+    // The viewable windows of that title below `from`, each before those inside it.
+    std::vector<Window> viewableWindows(const std::string& title, Window from = 0)
     {
         if (!from)
             from = DefaultRootWindow(dpy);
+        std::vector<Window> found;
         Window r = 0, p = 0, *kids = nullptr;
         unsigned n = 0;
-        int count = 0;
         if (XQueryTree(dpy, from, &r, &p, &kids, &n)) {
             for (unsigned i = 0; i < n; ++i) {
                 XWindowAttributes a{};
                 if (name(kids[i]) == title && XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)
-                    ++count;
-                count += countWindows(title, kids[i]);
+                    found.push_back(kids[i]);
+                const std::vector<Window> inside = viewableWindows(title, kids[i]);
+                found.insert(found.end(), inside.begin(), inside.end());
             }
             if (kids)
                 XFree(kids);
         }
-        return count;
+        return found;
     }
+
+    int countWindows(const std::string& title) { return static_cast<int>(viewableWindows(title).size()); }
 
     std::string name(Window w)
     {
@@ -314,25 +318,10 @@ protected:
         return s;
     }
 
-    Window findWindow(const std::string& title, Window from = 0)
+    Window findWindow(const std::string& title)
     {
-        if (!from)
-            from = DefaultRootWindow(dpy);
-        Window r = 0, p = 0, *kids = nullptr;
-        unsigned n = 0;
-        Window found = 0;
-        if (XQueryTree(dpy, from, &r, &p, &kids, &n)) {
-            for (unsigned i = 0; i < n && !found; ++i) {
-                XWindowAttributes a{};
-                if (name(kids[i]) == title && XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)
-                    found = kids[i];
-                else
-                    found = findWindow(title, kids[i]);
-            }
-            if (kids)
-                XFree(kids);
-        }
-        return found;
+        const std::vector<Window> found = viewableWindows(title);
+        return found.empty() ? 0 : found.front();
     }
 
     pid_t windowPid(Window w)
