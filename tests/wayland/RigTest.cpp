@@ -366,20 +366,33 @@ TEST_F(Sway, ALongTextOverSeveralKeymapsArrivesWholeAndInOrder)
                              << (differ.first - got.begin()) << "; the focus is on \"" << focusedApp() << "\"";
 }
 
-// GTK 3 looks an editing key up again in the keymap it holds when it gets to the key,
-// which once the typing is done may be the seat's own again: a Backspace after Enter
-// still deletes the line break.
-TEST_F(Sway, ABackspaceAfterEnterReachesAGtkProgram)
+// Editing keys work in GTK 3 by key bindings, looked up by key code in the keymap GTK
+// holds when it gets to the key: once the typing is done that may be the seat's own
+// again (a Backspace after Enter still deletes the line break), and GTK finds nothing on
+// a keymap's highest key code (a Backspace, Left or Delete there was lost). Each text is
+// typed with a keymap of its own, into one text view.
+TEST_F(Sway, EditingKeysReachAGtkProgram)
 {
     const std::string out = dir + "/files/gtk";
     inSession("swaymsg exec " + quote("GDK_BACKEND=wayland /usr/bin/python3 " + dir + "/bin/gtk_text.py " + out));
     if (!waitUntil([&] { return fs::exists(out + ".ready"); }))
         GTEST_SKIP() << "no GTK 3 window came up (python3-gi and gir1.2-gtk-3.0 are needed)" << whatSwaySays();
-    auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote("Zen~{BACKSPACE}z"));
-    EXPECT_EQ(status, 0) << log;
-    waitUntil([&] { return readFile(out).find('z') != std::string::npos; });
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(readFile(out), "'Zenz'");
+    const struct {
+        const char* keys;
+        const char* after;  // the whole text, as Python writes it
+    } steps[] = {
+        {"Zen~{BACKSPACE}z", "'Zenz'"},
+        {"ab{BACKSPACE}", "'Zenza'"},
+        {"{LEFT}{BACKSPACE}c", "'Zenca'"},
+        {"{LEFT}{DEL}x", "'Zenxa'"},
+    };
+    for (const auto& step : steps) {
+        auto [log, status] = inSession(dir + "/bin/zent_wltype " + quote(step.keys));
+        EXPECT_EQ(status, 0) << log;
+        waitUntil([&] { return readFile(out) == step.after; });
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(readFile(out), step.after) << "after " << step.keys;
+    }
     inSession("swaymsg '[title=\"Zentrova GTK text\"] kill'");
 }
 

@@ -28,7 +28,10 @@ std::string typed(const std::vector<VirtualBatch>& batches)
             xkb_keymap_unref);
         if (!keymap)
             return "keymap does not compile:\n" + batch.keymap;
-        EXPECT_LE(xkb_keymap_max_keycode(keymap.get()), desktop::lastKeycode);
+        // GTK 3 finds no key symbol on a keymap's highest key code: that one must type nothing.
+        EXPECT_EQ(xkb_keymap_max_keycode(keymap.get()), desktop::lastKeycode);
+        const xkb_keysym_t* syms = nullptr;
+        EXPECT_EQ(xkb_keymap_key_get_syms_by_level(keymap.get(), desktop::lastKeycode, 0, 0, &syms), 0);
         std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(keymap.get()), xkb_state_unref);
         std::uint32_t held = 0;
         for (const auto& press : batch.presses) {

@@ -81,9 +81,9 @@ public:
         if (it == keycodes_.end()) {
             std::optional<std::uint32_t> keycode = pcKeycode(ks);
             if (!keycode) {
-                while (nextKeycode_ <= lastKeycode && isPcKeycode(nextKeycode_))
+                while (nextKeycode_ <= lastSymbolKeycode && isPcKeycode(nextKeycode_))
                     ++nextKeycode_;
-                if (nextKeycode_ > lastKeycode)
+                if (nextKeycode_ > lastSymbolKeycode)
                     return std::nullopt;
                 keycode = nextKeycode_++;
             }
@@ -100,7 +100,7 @@ public:
         std::string t =
             "xkb_keymap {\nxkb_keycodes \"zentrova\" {\n minimum = 8;\n maximum = " + std::to_string(lastKeycode) +
             ";\n <SHFT> = " + std::to_string(shiftKeycode) + ";\n <CTRL> = " + std::to_string(controlKeycode) +
-            ";\n <ALT> = " + std::to_string(altKeycode) + ";\n";
+            ";\n <ALT> = " + std::to_string(altKeycode) + ";\n <LAST> = " + std::to_string(lastKeycode) + ";\n";
         for (std::size_t i = 0; i < keys_.size(); ++i)
             t += " <K" + std::to_string(i) + "> = " + std::to_string(keys_[i].keycode) + ";\n";
         t += "};\n"

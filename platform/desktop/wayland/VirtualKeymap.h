@@ -31,8 +31,10 @@ inline constexpr std::uint32_t modShift = 1u << 0, modControl = 1u << 2, modAlt 
 inline constexpr std::uint32_t shiftKeycode = 9, controlKeycode = 10, altKeycode = 11;
 // A stroke's modifiers (platform::keyShift, ...) as a mask of the above.
 std::uint32_t modifierMask(std::uint8_t mods);
-// X clients under XWayland read key codes up to 255 only.
-inline constexpr std::uint32_t firstSymbolKeycode = 12, lastKeycode = 255;
+// X clients under XWayland read key codes up to 255 only. GTK 3 looks a key symbol up
+// among the key codes below a keymap's highest one, so a key after the last symbol's
+// holds none: the highest key code is never one that types.
+inline constexpr std::uint32_t firstSymbolKeycode = 12, lastSymbolKeycode = 254, lastKeycode = 255;
 
 // The strokes cut into batches, each with a keymap that holds every symbol its strokes
 // need; a new batch starts where the next symbol would not fit. Nothing, with why,
