@@ -25,6 +25,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/common/PluginLoader.h"
@@ -391,14 +392,19 @@ void ScriptSocket::sweep()
 }
 
 // One script at a time: a script that shows a dialog runs the event loop, and the next
-// request must not start inside it.
+// script must not start inside it. A second start or a focus request only raises a
+// window, so it is served meanwhile: its sender would otherwise give up and open a second
+// host on the same folder.
 void ScriptSocket::pump()
 {
-    if (running_ || queue_.empty())
+    const auto next = running_ ? std::find_if(queue_.begin(), queue_.end(),
+                                              [](const Request& r) { return r.kind != Request::Script; })
+                               : queue_.begin();
+    if (next == queue_.end())
         return;
-    const Request request = queue_.front();
-    queue_.pop_front();
-    running_ = true;
+    const Request request = *next;
+    queue_.erase(next);
+    const bool outer = std::exchange(running_, true);
     // A peer that hung up while waiting was told nothing, and nothing runs for it.
     pollfd peer{request.fd, 0, 0};
     if (connections_.count(request.fd) && ::poll(&peer, 1, 0) >= 0 && (peer.revents & (POLLHUP | POLLERR))) {
@@ -423,7 +429,7 @@ void ScriptSocket::pump()
                                  << "sent from another process:" << QString::fromStdString(why);
         }
     }
-    running_ = false;
+    running_ = outer;
     if (!queue_.empty())
         QTimer::singleShot(0, this, [this] { pump(); });
 }

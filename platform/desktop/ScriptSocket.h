@@ -50,12 +50,12 @@ public:
     explicit ScriptSocket(Runner run, std::string path = {}, QObject* parent = nullptr);
     ~ScriptSocket() override;
 
-    // The request "focus\n" (`zenthost --focus-bar`) calls `focusBar` in its turn, with
-    // the same answers; no script is involved.
+    // The request "focus\n" (`zenthost --focus-bar`) calls `focusBar` with the same
+    // answers; no script is involved, and a script that waits on a box does not hold it up.
     void onFocusBar(std::function<void()> focusBar) { focusBar_ = std::move(focusBar); }
     // The request "show FOLDER\n" (a second `zenthost`, FOLDER naming its private folder
-    // as folderId() does) asks `show` whether the host takes that start over, in its
-    // turn, with the same answers.
+    // as folderId() does) asks `show` whether the host takes that start over, with the
+    // same answers, also while a script waits on a box.
     void onShow(Runner show) { show_ = std::move(show); }
 
     bool listening() const { return listenFd_ >= 0; }

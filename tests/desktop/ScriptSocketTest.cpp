@@ -3,6 +3,7 @@
 // request must look like, and a crowd of peers that must not stop the host.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -47,10 +48,44 @@ protected:
                     why = "no script missing in the script folders";
                     return {};
                 }
-                return [this, s] { ran.push_back(s); };
+                return [this, s] {
+                    ran.push_back(s);
+                    if (s == "box" && box)
+                        box();
+                };
             },
             path);
         ASSERT_TRUE(socket->listening());
+    }
+
+    // Sends `request` from this process and turns the event loop (the one running now,
+    // which may be a box's) until the host answers or `ms` pass.
+    std::string ask(const std::string& request, int ms = 3000)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+            if (fd >= 0)
+                ::close(fd);
+            return "(could not send)";
+        }
+        std::string answer;
+        pollfd p{fd, POLLIN, 0};
+        for (int i = 0; i < ms / 10 && answer.find('\n') == std::string::npos; ++i) {
+            settle(10);
+            char buf[128];
+            while (::poll(&p, 1, 0) > 0) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                answer.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fd);
+        return answer;
     }
 
     struct Reply {
@@ -79,6 +114,7 @@ protected:
     std::string path;
     std::unique_ptr<desktop::ScriptSocket> socket;
     std::vector<std::string> ran;
+    std::function<void()> box;  // what the script "box" does while it runs, as a dialog would
 };
 
 TEST_F(ScriptSocketTest, TakesAGoodRequestAndRunsTheScriptFromTheEventLoop)
@@ -196,6 +232,30 @@ TEST_F(ScriptSocketTest, APeerThatHangsUpBeforeItsTurnHasNothingRun)
     settle(200);
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(peer("run zentlist\\n").answer, "ok\n");
+}
+
+// A script that waits on a box (zentlist's list) holds back the next script, but not a
+// second start or `--focus-bar`: they only raise a window, and the user may be looking
+// for the box itself.
+TEST_F(ScriptSocketTest, AStartOrAFocusRequestIsServedWhileAScriptWaitsOnABox)
+{
+    std::vector<std::string> raised;
+    socket->onShow([&](const std::string& folder, std::string&) -> std::function<void()> {
+        return [&raised, folder] { raised.push_back("show " + folder); };
+    });
+    socket->onFocusBar([&] { raised.push_back("focus"); });
+    std::string shown, focused, script;
+    box = [&] {
+        script = ask("run zentlist\n", 300) + "(still waiting)";
+        shown = ask("show 12:34\n");
+        focused = ask("focus\n");
+        EXPECT_EQ(ran, std::vector<std::string>{"box"}) << "a script ran inside another";
+    };
+    EXPECT_EQ(peer("run box\\n").answer, "ok\n");
+    EXPECT_EQ(shown, "ok\n");
+    EXPECT_EQ(focused, "ok\n");
+    EXPECT_EQ(raised, (std::vector<std::string>{"show 12:34", "focus"}));
+    EXPECT_EQ(script, "(still waiting)");
 }
 
 TEST_F(ScriptSocketTest, AStaleSocketIsReplacedAndALiveOneLeftToItsHost)
