@@ -142,13 +142,16 @@ TEST_F(KeyboardPath, TheMarkMovesFromLeftToRightAndAroundAndEscapeTakesItAway)
     EXPECT_FALSE(accessible("SAVECLOSE")->state().focused);
 }
 
-TEST_F(KeyboardPath, EnterPressesAsAClickDoesAndEndsThePath)
+TEST_F(KeyboardPath, EnterOrSpacePressesAsAClickDoesAndEndsThePath)
 {
-    bar->enterKeyboard();
-    key(Qt::Key_Return);  // ZENTRKEY1 has no command
-    EXPECT_EQ(host->window().status(), "This button not programmed for commands");
-    EXPECT_EQ(marked(), "");
-    EXPECT_EQ(bar->runtime().object(bar->runtime().focus()).name(), "ZENTRKEY1");
+    for (const Qt::Key press : {Qt::Key_Return, Qt::Key_Space}) {
+        host->window().setStatus("");
+        bar->enterKeyboard();
+        key(press);  // ZENTRKEY1 has no command
+        EXPECT_EQ(host->window().status(), "This button not programmed for commands") << press;
+        EXPECT_EQ(marked(), "") << press;
+        EXPECT_EQ(bar->runtime().object(bar->runtime().focus()).name(), "ZENTRKEY1") << press;
+    }
 }
 
 // The Menu key (or Shift+F10) with Ctrl and Shift as for the mouse's right-click.
