@@ -31,7 +31,8 @@ constexpr const char* helpText =
     "  --            Ends the options: a SCENARIO after it may start with \"-\".\n"
     "\n"
     "Exit status: 0 when the scenario ran through, 1 when an answer was left unused,\n"
-    "2 for a scenario error or a bad command line.\n";
+    "2 for a scenario error, a bad command line or a private folder that cannot be used,\n"
+    "3 when the bar itself failed.\n";
 
 struct CommandLine {
     std::string priv;  // empty: a temporary folder
