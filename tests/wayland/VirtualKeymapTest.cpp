@@ -113,6 +113,21 @@ TEST(Keymaps, ManySymbolsAreCutIntoKeymapsThatEachFitAndKeepTheOrder)
     EXPECT_EQ(typed(batches), expected);
 }
 
+// The key codes up to 254 less the editing keys' own: 218 symbols without case fit one
+// keymap, the next one starts a second.
+TEST(Keymaps, OneKeymapHoldsTwoHundredAndEighteenSymbols)
+{
+    for (const auto& [symbols, keymaps] : {std::pair<int, std::size_t>{218, 1}, {219, 2}}) {
+        std::string text;
+        for (char32_t c = 0x4E00; c < 0x4E00 + static_cast<char32_t>(symbols); ++c)
+            text += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (c & 0x3F))};
+        const auto batches = plan(text);
+        EXPECT_EQ(batches.size(), keymaps) << symbols << " symbols";
+        EXPECT_EQ(typed(batches), text) << symbols << " symbols";
+    }
+}
+
 // GTK 3 reads an editing key again in the keymap current when it gets to it, which may be
 // the next batch's or the seat's own: in every keymap each editing key has the key code
 // a PC keyboard gives it.
