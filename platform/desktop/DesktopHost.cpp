@@ -104,16 +104,11 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
     }
     auto view = std::make_unique<FormView>(window_, std::move(document), options_.pictureDir);
     FormView* raw = view.get();
-    connect(raw, &FormView::firstPainted, this, [this] {
-        // A turn of the loop later the paint has been flushed to the screen; what the bar
-        // does not need to show comes on the turn after that.
-        QTimer::singleShot(0, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                if (shown_ == Shown::AfterForm)
-                    showWindow();
-                keys_.start();
-            });
-        });
+    connect(raw, &FormView::firstPainted, this, [this, raw] {
+        // Said by the window's own paint, before its buttons paint: the paint pass that
+        // draws them and flushes the whole bar to the screen ends before a queued call runs.
+        QMetaObject::invokeMethod(
+            raw, [this, raw] { barShownFirst(*raw); }, Qt::QueuedConnection);
     });
     connect(raw, &FormView::handlersStarted, this, [this](FormView* view) { running_.push_back(view); });
     connect(raw, &FormView::handlersEnded, this, [this](FormView*) { running_.pop_back(); });
@@ -145,6 +140,18 @@ FormView* DesktopHost::openForm(const QString& name, QString* error)
     if (shown_ == Shown::AfterForm && !raw->window()->isVisible())
         showWindow();
     return raw;
+}
+
+void DesktopHost::barShownFirst(FormView& bar)
+{
+    emit barShown();
+    // The modes that end at the bar's first paint close it on barShown; nothing more is
+    // wanted then. Otherwise the rest comes up behind the bar.
+    if (bar.runtime().isClosed())
+        return;
+    if (shown_ == Shown::AfterForm)
+        showWindow();
+    keys_.start();
 }
 
 void DesktopHost::showWindow(bool afterForm)

@@ -101,7 +101,13 @@ public:
     host::FormHandle* attachForm(const host::String& title) override;
     void fault(const host::String& text) override;
 
+signals:
+    // A form's window has been drawn whole and flushed to the screen, the first time;
+    // the host window (when it waits for the bar) and the key sender come after.
+    void barShown();
+
 private:
+    void barShownFirst(FormView& bar);
     QWidget* dialogParent();
     // Whose handlers are running now, if any form's are.
     FormView* runningForm() const { return running_.empty() ? nullptr : running_.back(); }

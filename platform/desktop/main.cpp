@@ -164,34 +164,6 @@ std::string keyRoute()
     return desktop::describeKeyRoute(wayland.sender.get(), wayland.why, x);
 }
 
-// Calls `then` once, on the loop turn after the first paint of a form's window: the
-// paint has been flushed to the screen by then.
-class AfterFirstPaint : public QObject {
-public:
-    AfterFirstPaint(desktop::DesktopHost& host, std::function<void()> then)
-        : QObject(&host), host_(host), then_(std::move(then))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    bool eventFilter(QObject* target, QEvent* event) override
-    {
-        if (!then_ || event->type() != QEvent::Paint || !target->isWidgetType())
-            return false;
-        const QWidget* window = static_cast<QWidget*>(target)->window();
-        for (const auto& form : host_.forms()) {
-            if (form->window() == window) {
-                QMetaObject::invokeMethod(this, std::exchange(then_, {}), Qt::QueuedConnection);
-                break;
-            }
-        }
-        return false;
-    }
-
-private:
-    desktop::DesktopHost& host_;
-    std::function<void()> then_;
-};
-
 enum class Mode { Window, Screenshot, Scenario, ExitAfterPaint, Run, FocusBar };
 
 struct CommandLine {
@@ -403,7 +375,7 @@ int untilFirstPaint(const CommandLine& cl, const std::function<int()>& painted)
         return 2;
     desktop::SessionEnd sessionEnd(*host);
     host->window().dialogs().setHook([](QDialog& d, desktop::DialogKind) { d.accept(); });
-    new AfterFirstPaint(*host, [&] {
+    QObject::connect(host.get(), &desktop::DesktopHost::barShown, host.get(), [&] {
         const int status = painted();
         host->closeAll();
         QApplication::exit(status);

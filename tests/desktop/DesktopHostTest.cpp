@@ -51,6 +51,12 @@ protected:
         });
     }
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    // Settings that open the bar without a report.
+    void copyExampleSettings() const
+    {
+        for (const char* file : {"Zentrova.ini", "Mcrolist.txt"})
+            std::filesystem::copy_file(std::string(ZENT_SOURCE_DIR "/examples/configured/") + file, path(file));
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<desktop::DesktopHost> host;
@@ -325,6 +331,102 @@ TEST_F(DesktopHostTest, BarOpensInAFramelessWindowBelowTheSpeedBar)
     host->window().close();
     EXPECT_TRUE(bar->runtime().isClosed());
     EXPECT_FALSE(std::filesystem::exists(path("Zentrova.ini")));
+}
+
+// The start-up as the application's events show it: the bar's first paints (its
+// window's own, then its buttons'), the boxes, the host window's show and barShown,
+// each run of the same event once.
+class StartupOrder : public QObject {
+public:
+    explicit StartupOrder(desktop::DesktopHost& host) : host_(host)
+    {
+        qApp->installEventFilter(this);
+        connect(&host, &desktop::DesktopHost::barShown, this, [this] {
+            note("bar shown");
+            shown_ = true;
+        });
+    }
+    ~StartupOrder() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (!target->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(target);
+        if (event->type() == QEvent::Show && widget == &host_.window())
+            note("host window shown");
+        for (const auto& form : host_.forms())
+            if (event->type() == QEvent::Paint && !shown_ && widget->window() == form->window())
+                note(widget == form->window() ? "bar window painted" : "bar's buttons painted");
+        return false;
+    }
+    void note(const std::string& what)
+    {
+        if (events.empty() || events.back() != what)
+            events.push_back(what);
+    }
+    bool shown() const { return shown_; }
+
+    std::vector<std::string> events;
+
+private:
+    desktop::DesktopHost& host_;
+    bool shown_ = false;  // the bar's later paints are not the start-up's
+};
+
+struct StartupCase {
+    friend void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool settings;  // Zentrova.ini there, or a first start with its report
+    std::vector<std::string> order;
+};
+
+class StartupOrderTest : public DesktopHostTest, public ::testing::WithParamInterface<StartupCase> {};
+
+// The bar is drawn whole before the host window comes up behind it; a box at start-up
+// stands on the host window, shown for it, and the bar comes once it is answered.
+TEST_P(StartupOrderTest, TheBarIsPaintedWholeBeforeTheHostWindowUnlessABoxComesFirst)
+{
+    if (GetParam().settings)
+        copyExampleSettings();
+    StartupOrder order(*host);
+    answerWith([&](QDialog& d, DialogKind) {
+        order.note("box " + d.windowTitle().toStdString());
+        d.accept();
+    });
+    host->showWindow(true);
+    QString error;
+    ASSERT_NE(host->openForm("zentform", &error), nullptr) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.shown() && host->window().isVisible(); }));
+    EXPECT_EQ(order.events, GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, StartupOrderTest,
+                         ::testing::Values(StartupCase{"WithSettings",
+                                                       true,
+                                                       {"bar window painted", "bar's buttons painted", "bar shown",
+                                                        "host window shown"}},
+                                           StartupCase{"FirstStart",
+                                                       false,
+                                                       {"host window shown", "box Initialization Error",
+                                                        "bar window painted", "bar's buttons painted", "bar shown"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --screenshot and --exit-after-paint end at the bar's first paint: the host window that
+// waited for the bar does not come up, nor the key sender, before they end.
+TEST_F(DesktopHostTest, ABarClosedWhenItIsShownBringsUpNothingMore)
+{
+    copyExampleSettings();
+    answerWith([](QDialog& d, DialogKind) { d.accept(); });
+    bool shown = false;
+    QObject::connect(host.get(), &desktop::DesktopHost::barShown, host.get(), [&] {
+        shown = true;
+        host->closeAll();
+    });
+    host->showWindow(true);
+    ASSERT_NE(host->openForm("zentform"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }));
+    QTest::qWait(100);
+    EXPECT_FALSE(host->window().isVisible());
 }
 
 // Two bars of one host would share its private folder, each saving its own view over
