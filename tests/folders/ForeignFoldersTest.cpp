@@ -168,24 +168,32 @@ protected:
 std::string ForeignFolders::prefix_;
 
 struct FolderCase {
+    friend void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     // Builds the folders; returns the --priv folder ("" for the program's own).
     std::string (*build)(const ForeignFolders&);
     std::string refusal;  // a part of the message; empty when the bar opens
 };
 
-class PrivOption : public ForeignFolders, public ::testing::WithParamInterface<std::tuple<const char*, FolderCase>> {};
+// The program that takes the folder.
+struct Program {
+    friend void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+    const char* name;
+};
+
+class PrivOption : public ForeignFolders, public ::testing::WithParamInterface<std::tuple<Program, FolderCase>> {};
 
 TEST_P(PrivOption, TheFolderIsTakenOnlyWhenNoOtherUserCouldHaveChangedIt)
 {
-    const auto& [program, c] = GetParam();
+    const auto& [p, c] = GetParam();
+    const std::string program = p.name;
     const std::string priv = c.build(*this);
     const std::string ini = priv.empty() ? std::string() : slurp(path(priv + "/Zentrova.ini"));
     const mode_t mode = priv.empty() ? 0 : modeOf(path(priv));
     const std::string privArg = priv.empty() ? "" : " --priv " + path(priv);
     const std::string scenario = path("scenario.zs");
-    const auto r = std::string(program) == "zentsim" ? runAsA("zentsim" + privArg + " " + scenario)
-                                                     : runAsA("zenthost --scenario " + scenario + privArg);
+    const auto r = program == "zentsim" ? runAsA("zentsim" + privArg + " " + scenario)
+                                        : runAsA("zenthost --scenario " + scenario + privArg);
     if (c.refusal.empty()) {
         EXPECT_EQ(r.status, 0) << r.out;
         if (!priv.empty()) {
@@ -194,8 +202,7 @@ TEST_P(PrivOption, TheFolderIsTakenOnlyWhenNoOtherUserCouldHaveChangedIt)
         return;
     }
     EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find(std::string(program) + ": " + path(priv.substr(0, priv.find('/')))), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find(program + ": " + path(priv.substr(0, priv.find('/')))), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.refusal), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(readMark), std::string::npos) << "the settings were read:\n" << r.out;
     EXPECT_EQ(r.out.find("\"ev\""), std::string::npos) << "a transcript:\n" << r.out;
@@ -254,9 +261,10 @@ const FolderCase folderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, PrivOption,
-                         ::testing::Combine(::testing::Values("zentsim", "zenthost"), ::testing::ValuesIn(folderCases)),
+                         ::testing::Combine(::testing::Values(Program{"zentsim"}, Program{"zenthost"}),
+                                            ::testing::ValuesIn(folderCases)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
 // The desktop host's own folder, $XDG_DATA_HOME/zentrova/priv, where another user

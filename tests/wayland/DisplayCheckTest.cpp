@@ -10,6 +10,7 @@
 namespace {
 
 struct NoDisplay {
+    friend void PrintTo(const NoDisplay& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* env;
     const char* detail;
