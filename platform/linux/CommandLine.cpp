@@ -110,8 +110,8 @@ void report(int fd, Report::Kind kind, int value)
     }
 }
 
-// PATH search done in the parent, so that the children only make
-// async-signal-safe calls (the host has threads; execvp may allocate).
+}  // namespace
+
 std::optional<std::string> findProgram(const std::string& name, std::string* why)
 {
     if (name.find('/') != std::string::npos) {
@@ -150,6 +150,8 @@ std::optional<std::string> findProgram(const std::string& name, std::string* why
                                 : "\"" + name + "\" is not found on PATH");
     return std::nullopt;
 }
+
+namespace {
 
 [[noreturn]] void runGrandchild(const char* file, char* const* args, char* const* envp, int pipeOut)
 {
@@ -194,6 +196,8 @@ bool startProgram(const std::vector<std::string>& argv, std::string* why, pid_t*
         setWhy(why, "no program is named");
         return false;
     }
+    // PATH searched in the parent, so that the children only make async-signal-safe
+    // calls (the host has threads; execvp may allocate).
     const std::optional<std::string> file = findProgram(argv[0], why);
     if (!file)
         return false;

@@ -19,6 +19,12 @@ namespace platform::linux_host {
 // the reason. A blank line gives no words.
 std::optional<std::vector<std::string>> splitCommandLine(const std::string& line, std::string* why = nullptr);
 
+// The program file `name` stands for: itself when it has a "/" (nothing, with the
+// reason in `why`, when it is a directory), else the first executable regular file of
+// that name in PATH's folders (the system's default path without PATH). Nothing, with
+// the reason, when there is none.
+std::optional<std::string> findProgram(const std::string& name, std::string* why = nullptr);
+
 // Starts argv[0] (searched on PATH when it has no "/") with the arguments argv,
 // detached: its own session, standard input from /dev/null, never left a zombie.
 // True only once the program image has really been executed; `pid` then holds its

@@ -47,6 +47,7 @@
 #include "platform/desktop/keys/GuardRecord.h"
 #include "platform/desktop/keys/KeyGuard.h"
 #include "platform/desktop/keys/KeySymbols.h"
+#include "platform/linux/CommandLine.h"
 #include "tests/common/Watching.h"
 
 extern char** environ;
@@ -55,18 +56,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using platform::linux_host::findProgram;
 using zent_test::readFile;
 using zent_test::waitUntil;
-
-std::string which(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0)
-            return dir + "/" + program;
-    return {};
-}
 
 // The settings file with the given button records; every other button has none.
 std::string settingsFile(const std::map<int, std::string>& records,
@@ -147,9 +139,9 @@ class BarOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (which("Xvfb").empty())
+        if (!findProgram("Xvfb"))
             GTEST_SKIP() << "Xvfb is not installed: these tests need a real X server";
-        if (which("xdotool").empty())
+        if (!findProgram("xdotool"))
             GTEST_SKIP() << "xdotool is not installed: it clicks the bar";
         std::string tmpl = (fs::temp_directory_path() / "zentkeys.XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(tmpl.data()));
@@ -700,11 +692,11 @@ protected:
     {
         if (name == "none")
             return;
-        if (which(name).empty())
+        if (!findProgram(name))
             GTEST_SKIP() << name << " is not installed";
         std::vector<std::string> wm{name};
         if (name == "xfwm4") {
-            if (which("dbus-run-session").empty())
+            if (!findProgram("dbus-run-session"))
                 GTEST_SKIP() << "xfwm4 needs a session bus and dbus-run-session is not installed";
             wm.insert(wm.begin(), {"dbus-run-session", "--"});
         }
@@ -1368,7 +1360,7 @@ class BarOnTwoMonitors : public BarOnX {
 protected:
     void SetUp() override
     {
-        if (which("xrandr").empty())
+        if (!findProgram("xrandr"))
             GTEST_SKIP() << "xrandr is not installed (package x11-xserver-utils)";
         screenSize = "2304x1024x24";
         BarOnX::SetUp();
@@ -1671,7 +1663,7 @@ namespace {
 // own characters: one lent a spare code would replay as nothing.
 TEST_F(BarOnX, CneeRecordsTheKeysTypedAndAZentroKeyReplaysThem)
 {
-    if (which("cnee").empty())
+    if (!findProgram("cnee"))
         GTEST_SKIP() << "cnee is not installed (Debian package cnee)";
     const std::string macro = dir + "/macro.xns", log = dir + "/cnee.log";
     startBar({{7, "E|cnee --replay --file " + macro}}, "RECORDER|cnee --record --keyboard --stop-key F12 --out-file " +
@@ -1716,7 +1708,7 @@ protected:
         BarOnX::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (which("setxkbmap").empty() || which("xmodmap").empty())
+        if (!findProgram("setxkbmap") || !findProgram("xmodmap"))
             GTEST_SKIP() << "setxkbmap and xmodmap (package x11-xkb-utils, x11-xserver-utils) are not installed";
         ASSERT_EQ(runToEnd({"setxkbmap", std::get<0>(GetParam())}, dir + "/setxkbmap.log"), 0)
             << readFile(dir + "/setxkbmap.log");
@@ -2053,7 +2045,7 @@ protected:
         BarOnX::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (which("setxkbmap").empty())
+        if (!findProgram("setxkbmap"))
             GTEST_SKIP() << "setxkbmap (package x11-xkb-utils) is not installed";
         ASSERT_EQ(runToEnd({"setxkbmap", "-layout", GetParam().layout, "-variant", GetParam().variant},
                            dir + "/setxkbmap.log"),
@@ -2121,7 +2113,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutWithOtherSymbols,
 // free key codes is lent them all before its first key all the same.
 TEST_F(BarOnX, MoreSymbolsToLendThanFreeKeyCodesArriveExactInAProgramThatFallsBehind)
 {
-    if (which("setxkbmap").empty())
+    if (!findProgram("setxkbmap"))
         GTEST_SKIP() << "setxkbmap (package x11-xkb-utils) is not installed";
     ASSERT_EQ(runToEnd({"setxkbmap", "-layout", "gh", "-variant", "avn"}, dir + "/setxkbmap.log"), 0)
         << readFile(dir + "/setxkbmap.log");
