@@ -24,43 +24,20 @@
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
+#include "tests/desktop/HostFixture.h"
 
 namespace {
 
 using desktop::DialogKind;
 
-class DesktopHostTest : public ::testing::Test {
+class DesktopHostTest : public zent_test::DesktopHostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        host = std::make_unique<desktop::DesktopHost>(
-            desktop::DesktopOptions{dir.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
-    }
-    void TearDown() override
-    {
-        host->window().dialogs().setHook(nullptr);
-        host.reset();
-    }
-    // Answers every dialog with `answer`, noting what came up.
-    void answerWith(std::function<void(QDialog&, DialogKind)> answer)
-    {
-        host->window().dialogs().setHook([this, answer = std::move(answer)](QDialog& d, DialogKind k) {
-            seen.push_back(d.windowTitle().toStdString());
-            answer(d, k);
-        });
-    }
-    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
     // Settings that open the bar without a report.
     void copyExampleSettings() const
     {
         for (const char* file : {"Zentrova.ini", "Mcrolist.txt"})
             std::filesystem::copy_file(std::string(ZENT_SOURCE_DIR "/examples/configured/") + file, path(file));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<desktop::DesktopHost> host;
-    std::vector<std::string> seen;
 };
 
 TEST_F(DesktopHostTest, ValueDialogsKeepTheValueOnCancelAndTellABlankNumber)

@@ -7,25 +7,15 @@
 #include <QTemporaryDir>
 
 #include "platform/desktop/DesktopHost.h"
+#include "tests/desktop/HostFixture.h"
 #include "tests/reliability/HostilePictures.h"
 
 namespace {
 
 using zent_test::HostilePicture;
 
-class DesktopHostilePicture : public ::testing::TestWithParam<HostilePicture> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        host = std::make_unique<desktop::DesktopHost>(
-            desktop::DesktopOptions{dir.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
-    }
-    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
-
-    QTemporaryDir dir;
-    std::unique_ptr<desktop::DesktopHost> host;
-};
+class DesktopHostilePicture : public zent_test::DesktopHostFixture,
+                              public ::testing::WithParamInterface<HostilePicture> {};
 
 TEST_P(DesktopHostilePicture, RefusedAndThePictureHeldIsKept)
 {

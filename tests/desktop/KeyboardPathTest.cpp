@@ -15,34 +15,25 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ObjectWidget.h"
+#include "tests/desktop/HostFixture.h"
 
 namespace {
 
 using desktop::DialogKind;
 
-class KeyboardPath : public ::testing::Test {
+class KeyboardPath : public zent_test::DesktopHostFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        std::ofstream ini(dir.path().toStdString() + "/Zentrova.ini");
+        DesktopHostFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string ini;
         for (int i = 1; i <= 16; ++i)
-            ini << "ZENTRKEY" << i << "|" << (i == 2 ? "M|ab||Say hello|" : "N||||") << "\n";
-        ini << "RECORDER|Recorder.exe|x";
-        ini.close();
-        std::ofstream(dir.path().toStdString() + "/Mcrolist.txt") << "blank\n";
-        host = std::make_unique<desktop::DesktopHost>(
-            desktop::DesktopOptions{dir.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
-        host->window().setGeometry(0, 0, 1024, 768);
-        host->window().show();
-        QString error;
-        bar = host->openForm("zentform", &error);
-        ASSERT_NE(bar, nullptr) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        host->window().dialogs().setHook(nullptr);
-        host.reset();
+            ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 2 ? "M|ab||Say hello|" : "N||||") + "\n";
+        write("Zentrova.ini", ini + "RECORDER|Recorder.exe|x");
+        write("Mcrolist.txt", "blank\n");
+        openBar();
     }
 
     int index(const char* name) const { return bar->runtime().resolve(name); }
@@ -61,10 +52,6 @@ protected:
         const int i = bar->keyCursor();
         return i < 0 ? "" : bar->runtime().object(i).name();
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<desktop::DesktopHost> host;
-    desktop::FormView* bar = nullptr;
 };
 
 TEST_F(KeyboardPath, WhatAPersonCanPressIsANamedPushButtonAndTheRestCarriesItsOwnRole)

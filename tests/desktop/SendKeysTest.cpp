@@ -12,6 +12,7 @@
 
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/keys/KeySettings.h"
+#include "tests/desktop/HostFixture.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ void keepMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
         logged->push_back(text.toStdString());
 }
 
-class SendKeysTest : public ::testing::Test {
+class SendKeysTest : public zent_test::DesktopHostFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        host = std::make_unique<desktop::DesktopHost>(
-            desktop::DesktopOptions{dir.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
+        DesktopHostFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         logged = &warnings;
         previous = qInstallMessageHandler(keepMessage);
     }
@@ -37,10 +38,9 @@ protected:
     {
         qInstallMessageHandler(previous);
         logged = nullptr;
+        DesktopHostFixture::TearDown();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<desktop::DesktopHost> host;
     std::vector<std::string> warnings;
     QtMessageHandler previous = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ObjectWidget.h"
+#include "tests/desktop/HostFixture.h"
 
 namespace {
 
@@ -46,11 +47,13 @@ bool pixelsDiffer(QRgb a, QRgb b)
            std::abs(qBlue(a) - qBlue(b)) > channelTolerance;
 }
 
-class LookTest : public ::testing::Test {
+class LookTest : public zent_test::DesktopHostFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(priv.isValid());
+        DesktopHostFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Buttons 1 to 4 keep the pictures they are laid out with; the others show numbers.
         std::string settings;
         for (int i = 1; i <= 16; ++i)
@@ -58,29 +61,11 @@ protected:
         settings += "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
         write("Zentrova.ini", settings);
         write("Mcrolist.txt", "F5 = Print\n");
-        host = std::make_unique<desktop::DesktopHost>(
-            desktop::DesktopOptions{priv.path(), ZENT_PLUGIN_DIR, {ZENT_PLUGIN_DIR}, ZENT_PICTURE_DIR});
-        host->window().dialogs().setHook([this](QDialog& d, DialogKind) {
-            unexpected.push_back(d.windowTitle().toStdString());
-            d.reject();
-        });
-        host->window().setGeometry(0, 0, 1024, 768);
-        host->window().show();
-        QString error;
-        bar = host->openForm("zentform", &error);
-        ASSERT_NE(bar, nullptr) << error.toStdString();
-        ASSERT_TRUE(unexpected.empty()) << "a box at start-up: " << unexpected.front();
-    }
-    void TearDown() override
-    {
-        host->window().dialogs().setHook(nullptr);
-        host.reset();
+        answerWith([](QDialog& d, DialogKind) { d.reject(); });
+        openBar();
+        ASSERT_TRUE(seen.empty()) << "a box at start-up: " << seen.front();
     }
 
-    void write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(priv.path().toStdString() + "/" + name, std::ios::binary) << text;
-    }
     int indexOf(const std::string& path)
     {
         int i = bar->runtime().resolve(path);
@@ -172,11 +157,6 @@ protected:
                           << "\ndifferences in red: " << diffPath.toStdString();
         }
     }
-
-    QTemporaryDir priv;
-    std::unique_ptr<desktop::DesktopHost> host;
-    desktop::FormView* bar = nullptr;
-    std::vector<std::string> unexpected;
 };
 
 TEST_F(LookTest, BarPageAsOpened) { expectLooksLike("bar"); }
