@@ -19,7 +19,7 @@
 
 #include "platform/desktop/keys/WindowTracker.h"
 #include "platform/desktop/keys/XDisplay.h"
-#include "tests/common/OwnX.h"
+#include "tests/common/XSession.h"
 
 namespace {
 
@@ -36,20 +36,12 @@ struct FocusCase {
     Focus expected;
 };
 
-class FocusOnXWayland : public testing::TestWithParam<FocusCase> {
+class FocusOnXWayland : public testing::TestWithParam<FocusCase>, protected zent_test::XSession {
 protected:
     void SetUp() override
     {
-        if (x.display().empty())
+        if (!startX("640x480x24"))
             GTEST_SKIP() << "Xvfb did not start (is it installed?)";
-        dpy = XOpenDisplay(x.display().c_str());
-        ASSERT_TRUE(dpy);
-    }
-
-    void TearDown() override
-    {
-        if (dpy)
-            XCloseDisplay(dpy);
     }
 
     Window window(bool overrideRedirect)
@@ -63,9 +55,6 @@ protected:
         XSync(dpy, False);
         return w;
     }
-
-    zent_test::OwnX x;
-    Display* dpy = nullptr;
 };
 
 TEST_P(FocusOnXWayland, IsNobodysWhereItStandsForANativeProgram)
@@ -85,7 +74,7 @@ TEST_P(FocusOnXWayland, IsNobodysWhereItStandsForANativeProgram)
     XSetInputFocus(dpy, focused, RevertToPointerRoot, CurrentTime);
     XSync(dpy, False);
 
-    WindowTracker tracker(std::make_shared<desktop::keys::XDisplay>(x.display()), c.xwayland);
+    WindowTracker tracker(std::make_shared<desktop::keys::XDisplay>(display), c.xwayland);
     EXPECT_EQ(tracker.focused(), c.expected);
 }
 
