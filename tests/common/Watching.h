@@ -50,18 +50,30 @@ inline std::string quote(const std::string& s)
     return q + "'";
 }
 
+struct ProgramRun {
+    int status = -1;  // the exit status, -1 when it did not exit normally
+    std::string out;
+};
+
+// Runs a command line through the shell and collects its standard output.
+inline ProgramRun runProgram(const std::string& commandLine)
+{
+    ProgramRun r;
+    if (FILE* p = ::popen(commandLine.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            r.out.append(buf, n);
+        const int status = ::pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
 // The command's standard output, and its exit status.
 inline std::pair<std::string, int> run(const std::string& command)
 {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return {"", -1};
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    const int status = ::pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    ProgramRun r = runProgram(command);
+    return {std::move(r.out), r.status};
 }
 
 }  // namespace zent_test

@@ -18,7 +18,7 @@
 #include <optional>
 #include <sstream>
 
-#include "../scenarios/RunProgram.h"
+#include "tests/common/Watching.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // true: a file in place is saved, and a bar that cannot know it is alone saves nothing.
 #include <cstring>
 
-#include "tests/scenarios/RunProgram.h"
+#include "tests/common/Watching.h"
 #include "tests/scenarios/ScenarioFixture.h"
 
 namespace zent_test {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <regex>
 
-#include "RunProgram.h"
+#include "tests/common/Watching.h"
 
 namespace {
 

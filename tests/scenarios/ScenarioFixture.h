@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "RunProgram.h"
 #include "bar/Bar.h"
 #include "platform/sim/SimHost.h"
 #include "tests/common/Watching.h"

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "RunProgram.h"
 #include "ScenarioFixture.h"
 #include "platform/sim/ScenarioInput.h"
+#include "tests/common/Watching.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // zenthost with no display it can use: one line that says what it needs, and a
 // non-zero exit, never Qt's abort.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/common/Watching.h"
 
 namespace {
 
@@ -22,15 +22,9 @@ TEST_P(HostWithoutDisplay, SaysWhatItNeedsInOneLine)
 {
     const std::string command =
         std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + GetParam().env + " " + ZENTHOST + " 2>&1";
-    FILE* p = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(p);
-    std::string out;
-    char buf[1024];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    const int status = ::pclose(p);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by a signal:\n" << out;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    const auto [status, out] = zent_test::runProgram(command);
+    ASSERT_NE(status, -1) << "killed by a signal:\n" << out;
+    EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     EXPECT_EQ(out.rfind("zenthost: ", 0), 0u) << out;
     EXPECT_NE(out.find("needs an X display or a Wayland session"), std::string::npos) << out;
@@ -54,13 +48,9 @@ namespace {
 // Without a display there is no key route to name, and nothing is said of one.
 TEST(HostHelp, NeedsNoDisplayAndNamesNoKeyRouteWithoutOne)
 {
-    FILE* p = ::popen((std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + ZENTHOST + " --help 2>&1").c_str(), "r");
-    ASSERT_TRUE(p);
-    std::string out;
-    char buf[1024];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << out;
+    const auto [status, out] =
+        zent_test::runProgram(std::string("env -i PATH=/usr/bin:/bin HOME=/tmp ") + ZENTHOST + " --help 2>&1");
+    EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("usage: zenthost"), std::string::npos) << out;
     EXPECT_EQ(out.find("Keys "), std::string::npos) << out;
 }
