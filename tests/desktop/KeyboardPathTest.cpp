@@ -15,6 +15,7 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ObjectWidget.h"
+#include "tests/common/SettingsFile.h"
 #include "tests/desktop/HostFixture.h"
 
 namespace {
@@ -28,10 +29,7 @@ protected:
         DesktopHostFixture::SetUp();
         if (HasFatalFailure())
             return;
-        std::string ini;
-        for (int i = 1; i <= 16; ++i)
-            ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 2 ? "M|ab||Say hello|" : "N||||") + "\n";
-        write("Zentrova.ini", ini + "RECORDER|Recorder.exe|x");
+        write("Zentrova.ini", zent_test::settingsFile({{2, "ZENTRKEY2|M|ab||Say hello|"}}, "RECORDER|Recorder.exe|x"));
         write("Mcrolist.txt", "blank\n");
         openBar();
     }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include "tests/common/SettingsFile.h"
 #include "tests/common/Watching.h"
 
 namespace {
@@ -134,11 +135,8 @@ public:
     // A bar's two files in `dir`, written by `owner`: one button runs a program of theirs.
     void barFiles(const std::string& dir, Owner owner, mode_t mode) const
     {
-        std::ofstream ini(path(dir + "/Zentrova.ini"));
-        for (int n = 1; n <= 16; ++n)
-            ini << "ZENTRKEY" << n << (n == 1 ? "|E|/tmp/theirs||" + std::string(readMark) + "|\n" : "|N||||\n");
-        ini << "RECORDER|recorder||\n";
-        ini.close();
+        std::ofstream(path(dir + "/Zentrova.ini")) << zent_test::settingsFile(
+            {{1, "ZENTRKEY1|E|/tmp/theirs||" + std::string(readMark) + "|"}}, "RECORDER|recorder||\n");
         std::ofstream(path(dir + "/Mcrolist.txt")) << "F5 = Print\n";
         for (const char* file : {"Zentrova.ini", "Mcrolist.txt"})
             give(dir + "/" + file, owner, mode);

@@ -48,6 +48,7 @@
 #include "platform/desktop/keys/KeyGuard.h"
 #include "platform/desktop/keys/KeySymbols.h"
 #include "platform/linux/CommandLine.h"
+#include "tests/common/SettingsFile.h"
 #include "tests/common/Watching.h"
 #include "tests/common/XSession.h"
 
@@ -59,19 +60,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::linux_host::findProgram;
 using zent_test::readFile;
+using zent_test::settingsFile;
 using zent_test::waitUntil;
-
-// The settings file with the given button records; every other button has none.
-std::string settingsFile(const std::map<int, std::string>& records,
-                         const std::string& recorder = "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~")
-{
-    std::string s;
-    for (int i = 1; i <= 16; ++i) {
-        auto it = records.find(i);
-        s += "ZENTRKEY" + std::to_string(i) + "|" + (it != records.end() ? it->second : "N|") + "|||\n";
-    }
-    return s + recorder;
-}
 
 bool isModifierKeysym(const std::string& name)
 {
@@ -229,10 +219,14 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // `records`: ZENTRKEYn's action and its text, such as "M|abc".
     void startBar(const std::map<int, std::string>& records, const std::string& recorder = {})
     {
+        std::map<int, std::string> lines;
+        for (const auto& [n, record] : records)
+            lines[n] = "ZENTRKEY" + std::to_string(n) + "|" + record + "|||";
         std::ofstream(dir + "/priv/Zentrova.ini")
-            << (recorder.empty() ? settingsFile(records) : settingsFile(records, recorder));
+            << (recorder.empty() ? settingsFile(lines) : settingsFile(lines, recorder));
         ASSERT_TRUE(std::ofstream(dir + "/priv/Mcrolist.txt"));
         host = spawn({hostProgram, "--priv", dir + "/priv"}, dir + "/host.log");
         bar = waitForWindow("Zentrova");

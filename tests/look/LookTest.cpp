@@ -24,6 +24,7 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/FormView.h"
 #include "platform/desktop/ObjectWidget.h"
+#include "tests/common/SettingsFile.h"
 #include "tests/desktop/HostFixture.h"
 
 namespace {
@@ -55,11 +56,7 @@ protected:
         if (HasFatalFailure())
             return;
         // Buttons 1 to 4 keep the pictures they are laid out with; the others show numbers.
-        std::string settings;
-        for (int i = 1; i <= 16; ++i)
-            settings += "ZENTRKEY" + std::to_string(i) + "|N||||\n";
-        settings += "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
-        write("Zentrova.ini", settings);
+        write("Zentrova.ini", zent_test::settingsFile());
         write("Mcrolist.txt", "F5 = Print\n");
         answerWith([](QDialog& d, DialogKind) { d.reject(); });
         openBar();

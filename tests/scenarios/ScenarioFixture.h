@@ -12,6 +12,7 @@
 
 #include "bar/Bar.h"
 #include "platform/sim/SimHost.h"
+#include "tests/common/SettingsFile.h"
 #include "tests/common/Watching.h"
 
 namespace zent_test {
@@ -160,18 +161,6 @@ private:
     std::unique_ptr<sim::SimHost> host_;
     bar::ZentForm* form_ = nullptr;
 };
-
-// A settings file as the bar writes it, with the given records in place of the unprogrammed ones.
-inline std::string settingsFile(const std::map<int, std::string>& records = {},
-                                const std::string& recorder = "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~")
-{
-    std::string s;
-    for (int i = 1; i <= 16; ++i) {
-        auto it = records.find(i);
-        s += (it != records.end() ? it->second : "ZENTRKEY" + std::to_string(i) + "|N||||") + "\n";
-    }
-    return s + recorder;
-}
 
 // A 2 × 2 picture in a 24-bit BMP file.
 inline std::string tinyBmp()
