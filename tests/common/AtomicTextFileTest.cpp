@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/common/AtomicTextFile.h"
+#include "tests/common/TempFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,17 +27,8 @@ namespace {
 
 class TextFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zent-textfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override
-    {
-        ::chmod(dir_.c_str(), 0700);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+    void TearDown() override { ::chmod(dir_.c_str(), 0700); }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -58,7 +50,8 @@ protected:
         return names;
     }
 
-    std::string dir_;
+    zent_test::TempFolder folder_{"zent-textfile"};
+    const std::string& dir_ = folder_.path();
 };
 
 // ---- reading

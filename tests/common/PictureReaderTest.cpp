@@ -3,6 +3,7 @@
 
 #include "platform/common/PictureCache.h"
 #include "platform/common/PngChunks.h"
+#include "tests/common/TempFolder.h"
 #include "tests/reliability/HostilePictures.h"
 
 #include <gtest/gtest.h>
@@ -260,13 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PictureFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zent-picture-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
 public:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -282,7 +277,8 @@ public:
     }
 
 protected:
-    std::string dir_;
+    zent_test::TempFolder folder_{"zent-picture"};
+    const std::string& dir_ = folder_.path();
 };
 
 TEST_F(PictureFileTest, ReadFillsTheGraphic)

@@ -8,6 +8,7 @@
 
 #include "host/Document.h"
 #include "platform/common/PluginLoader.h"
+#include "tests/common/TempFolder.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A refused library is not kept: the plug-in rebuilt at the same path loads in the same process.
 TEST(PluginReload, ARebuiltPluginLoadsAfterItsStaleBuildWasRefused)
 {
-    char tmpl[] = "/tmp/zent-plugins-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const zent_test::TempFolder folder("zent-plugins");
+    ASSERT_FALSE(folder.path().empty());
+    const std::filesystem::path dir = folder.path();
     const std::filesystem::path plugin = dir / "libmine.so";
     std::filesystem::copy_file(std::string(ZENT_STALE_PLUGIN_DIR) + "/libzentunversioned.so", plugin);
     std::string error;
@@ -71,7 +72,6 @@ TEST(PluginReload, ARebuiltPluginLoadsAfterItsStaleBuildWasRefused)
     std::filesystem::copy_file(std::string(ZENT_PLUGIN_DIR) + "/libzentlist.so", plugin);
     error.clear();
     EXPECT_NE(platform::loadScript(dir.string(), "mine", error), nullptr) << error;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

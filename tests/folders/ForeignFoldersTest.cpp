@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "tests/common/SettingsFile.h"
+#include "tests/common/TempFolder.h"
 #include "tests/common/Watching.h"
 
 namespace {
@@ -102,20 +103,13 @@ protected:
         a_ = *a;
         b_ = *b;
         ASSERT_FALSE(prefix_.empty()) << "the programs could not be copied";
-        char tmpl[] = "/tmp/zent-folders-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        ws_ = tmpl;
-        ::chmod(tmpl, 0755);
+        ASSERT_FALSE(ws_.empty());
+        ::chmod(ws_.c_str(), 0755);
         // The settings, once read, show in the transcript.
         std::ofstream(path("scenario.zs")) << "screen 600\nopen\ninspect BARPAGE bttnmsg\n";
         ::chmod(path("scenario.zs").c_str(), 0644);
         folder("run", Owner::A, 0700);
         folder("home", Owner::A, 0755);
-    }
-    void TearDown() override
-    {
-        if (!ws_.empty())
-            fs::remove_all(ws_);
     }
 
 public:
@@ -159,7 +153,8 @@ protected:
     }
 
     static std::string prefix_;
-    std::string ws_;
+    zent_test::TempFolder folder_{"zent-folders"};
+    const std::string& ws_ = folder_.path();
     User a_{}, b_{};
 };
 

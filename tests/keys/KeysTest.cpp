@@ -49,6 +49,7 @@
 #include "platform/desktop/keys/KeySymbols.h"
 #include "platform/linux/CommandLine.h"
 #include "tests/common/SettingsFile.h"
+#include "tests/common/TempFolder.h"
 #include "tests/common/Watching.h"
 #include "tests/common/XSession.h"
 
@@ -134,9 +135,7 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed: these tests need a real X server";
         if (!findProgram("xdotool"))
             GTEST_SKIP() << "xdotool is not installed: it clicks the bar";
-        std::string tmpl = (fs::temp_directory_path() / "zentkeys.XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        dir = tmpl;
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir + "/priv");
         fs::create_directories(dir + "/run");
         ::chmod((dir + "/run").c_str(), 0700);
@@ -146,9 +145,10 @@ protected:
     void TearDown() override
     {
         // The folder with the programs' logs stays for a failure to be looked into.
-        const bool keep = HasFailure() && dpy;
-        if (keep)
+        if (HasFailure() && dpy) {
             std::cout << desktopState() << "logs: " << dir << "\n";
+            folder_.keep();
+        }
         for (pid_t pid : detached)
             ::kill(pid, SIGTERM);
         // The window manager's group: the session bus it runs on and what that bus started
@@ -161,8 +161,6 @@ protected:
         }
         if (wmGroup && waitUntil([&] { return ::kill(-wmGroup, 0) != 0; }, 2s) == false)
             ::kill(-wmGroup, SIGKILL);
-        if (!dir.empty() && !keep)
-            fs::remove_all(dir);
     }
 
     // Starts a program with the test's display and runtime directory, its output in `log`.
@@ -454,7 +452,8 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         ASSERT_EQ(runToEnd(all, dir + "/xdotool.log"), 0) << readFile(dir + "/xdotool.log");
     }
-    std::string dir;
+    zent_test::TempFolder folder_{"zentkeys"};
+    const std::string& dir = folder_.path();
     std::string screenSize = "1024x768x24";
     // Where the host window fills with no window manager when there are several monitors:
     // the primary one's x, y, width and height.

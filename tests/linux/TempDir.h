@@ -10,15 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include "tests/common/TempFolder.h"
+
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zent-linux-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -32,5 +28,6 @@ protected:
         return file;
     }
 
-    std::string dir_;
+    zent_test::TempFolder folder_{"zent-linux"};
+    const std::string& dir_ = folder_.path();
 };

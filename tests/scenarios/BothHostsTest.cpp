@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "tests/common/TempFolder.h"
 #include "tests/common/Watching.h"
 
 namespace {
@@ -13,13 +14,13 @@ namespace {
 zent_test::ProgramRun play(const std::string& program, const std::filesystem::path& scenario,
                            const std::filesystem::path& seed)
 {
-    std::string priv = (std::filesystem::temp_directory_path() / "zentboth.XXXXXX").string();
-    EXPECT_NE(mkdtemp(priv.data()), nullptr);
+    const zent_test::TempFolder folder("zentboth");
+    const std::string& priv = folder.path();
+    EXPECT_FALSE(priv.empty());
     if (std::filesystem::is_directory(seed))
         std::filesystem::copy(seed, priv, std::filesystem::copy_options::recursive);
     auto r = zent_test::runProgram(std::string(ZENT_BIN_DIR) + "/" + program + " --priv " + priv + " " +
                                    (program == "zenthost" ? "--scenario " : "") + scenario.string() + " 2>/dev/null");
-    std::filesystem::remove_all(priv);
     // Each run has a private directory of its own.
     r.out = std::regex_replace(r.out, std::regex(priv), "PRIV");
     return r;
@@ -50,15 +51,15 @@ TEST(BothHosts, ChooseAnOptionByAClickOnItsLabel)
 {
     if (!std::filesystem::exists(std::string(ZENT_BIN_DIR) + "/zenthost"))
         GTEST_SKIP() << "the desktop host is not built";
-    std::string dir = (std::filesystem::temp_directory_path() / "zentlabel.XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const zent_test::TempFolder folder("zentlabel");
+    const std::string& dir = folder.path();
+    ASSERT_FALSE(dir.empty());
     const auto scenario = std::filesystem::path(dir) / "label.zs";
     std::ofstream(scenario) << "open\nrclick ZENTRKEY5 ctrl\nclick SEND.TXT\ninspect CMDOPTS value\n"
                                "inspect SEND.TXT Color\n";
     const auto seed = std::filesystem::path(ZENT_SOURCE_DIR) / "examples" / "configured";
     auto sim = play("zentsim", scenario, seed);
     auto desk = play("zenthost", scenario, seed);
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(sim.status, 0) << sim.out;
     EXPECT_NE(sim.out.find(R"("value":"+ SENDKEYS..")"), std::string::npos) << sim.out;
     EXPECT_EQ(desk.out, sim.out);

@@ -13,6 +13,7 @@
 #include "bar/Bar.h"
 #include "platform/sim/SimHost.h"
 #include "tests/common/SettingsFile.h"
+#include "tests/common/TempFolder.h"
 #include "tests/common/Watching.h"
 
 namespace zent_test {
@@ -73,13 +74,7 @@ inline ::testing::AssertionResult inOrder(const Transcript& t, const std::vector
 
 class ScenarioTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zenttest.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        priv = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(priv); }
+    void SetUp() override { ASSERT_FALSE(priv.empty()); }
 
     void put(const std::string& name, const std::string& content)
     {
@@ -104,7 +99,8 @@ protected:
         return t;
     }
 
-    std::string priv;
+    TempFolder folder_{"zenttest"};
+    const std::string& priv = folder_.path();
 
 private:
     int runElsewhere(const std::string& program, const std::string& scenario, std::ostream& out)

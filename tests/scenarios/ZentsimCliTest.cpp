@@ -15,18 +15,18 @@
 
 #include "ScenarioFixture.h"
 #include "platform/sim/ScenarioInput.h"
+#include "tests/common/TempFolder.h"
 #include "tests/common/Watching.h"
 
 namespace {
 
 zent_test::ProgramRun zentsim(const std::string& args, const std::string& input = "")
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "zentcli.XXXXXX").string();
-    EXPECT_NE(mkdtemp(dir.data()), nullptr);
+    const zent_test::TempFolder folder("zentcli");
+    const std::string& dir = folder.path();
+    EXPECT_FALSE(dir.empty());
     std::ofstream(dir + "/in.zs") << input;
-    auto r = zent_test::runProgram(std::string(ZENT_BIN_DIR) + "/zentsim " + args + " < " + dir + "/in.zs");
-    std::filesystem::remove_all(dir);
-    return r;
+    return zent_test::runProgram(std::string(ZENT_BIN_DIR) + "/zentsim " + args + " < " + dir + "/in.zs");
 }
 
 TEST(Zentsim, ExitStatusTellsARunThroughFromUnusedAnswersAndScenarioErrors)
@@ -58,8 +58,9 @@ TEST(Zentsim, ExitStatusTellsARunThroughFromUnusedAnswersAndScenarioErrors)
 // desktop host names it; the transcript and the exit status stay the bar's.
 TEST(Zentsim, ARefusedPictureIsNamedOnStandardError)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "zentcli.XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const zent_test::TempFolder folder("zentcli");
+    const std::string& dir = folder.path();
+    ASSERT_FALSE(dir.empty());
     const std::string picture = dir + "/broken.bmp";
     std::ofstream(picture) << "BM not a picture";
     std::ofstream(dir + "/Zentrova.ini") << zent_test::settingsFile({{1, "ZENTRKEY1|M|{F5}|" + picture + "|Print|"}});
@@ -68,7 +69,6 @@ TEST(Zentsim, ARefusedPictureIsNamedOnStandardError)
                                          "/in.zs' 2>'" + dir + "/err'");
     std::ifstream in(dir + "/err");
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(err.find("zentsim: picture " + picture + " not read: "), std::string::npos) << err;
     EXPECT_EQ(r.out.find("not read"), std::string::npos) << r.out;
@@ -92,14 +92,14 @@ TEST(Zentsim, ExamplesRunThroughInTheirOwnPrivateDirectory)
     for (const auto& entry : std::filesystem::directory_iterator(examples)) {
         if (entry.path().extension() != ".zs")
             continue;
-        std::string priv = (std::filesystem::temp_directory_path() / "zentex.XXXXXX").string();
-        ASSERT_NE(mkdtemp(priv.data()), nullptr);
+        const zent_test::TempFolder folder("zentex");
+        const std::string& priv = folder.path();
+        ASSERT_FALSE(priv.empty());
         auto seed = examples + "/" + entry.path().stem().string();
         if (std::filesystem::is_directory(seed))
             std::filesystem::copy(seed, priv, std::filesystem::copy_options::recursive);
         auto r = zentsim("--priv " + priv + " " + entry.path().string());
         EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.out;
-        std::filesystem::remove_all(priv);
         ++ran;
     }
     EXPECT_GT(ran, 0);
@@ -127,13 +127,10 @@ class HostRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zentinput.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(dir.empty());
         std::filesystem::create_directory(dir + "/priv");
         std::ofstream(dir + "/outside.txt") << "keep\n";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // `scenario` goes to s.zs, with @D@ standing for the folder; `setup` and `command`
     // are shell lines run in the folder.
@@ -147,7 +144,8 @@ protected:
                                      (setup.empty() ? "" : setup + " && ") + command + " 2>err");
     }
 
-    std::string dir;
+    zent_test::TempFolder folder_{"zentinput"};
+    const std::string& dir = folder_.path();
 };
 
 struct BadCase {
