@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/linux/CommandLine.h"
 #include "tests/common/SettingsFile.h"
 #include "tests/common/TempFolder.h"
 #include "tests/common/Watching.h"
@@ -96,7 +97,7 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "folders of other users need root to make (and useradd, setpriv)";
-        if (zent_test::runProgram("command -v setpriv").status != 0)
+        if (!platform::linux_host::findProgram("setpriv"))
             GTEST_SKIP() << "setpriv is not installed";
         auto a = ensureUser("zent_folders_a"), b = ensureUser("zent_folders_b");
         ASSERT_TRUE(a && b) << "useradd could not make the test's users";
