@@ -34,6 +34,38 @@ const std::string mixedExact = "Zentrova 1AB!@#$&*_+^%~\n\té ß ñ Ж 中 end";
 const std::string mixedOnLayout = "Zentrova 1AB!@#$&*_+^%~\n\t     end";
 const char* offLayoutNamed = "\"é\" \"ß\" \"ñ\" \"Ж\" \"中\" are not on the keyboard layout";
 
+// A long text, the same every run, of letters, capitals, digits, punctuation (the
+// notation's own characters among them), Enter and some characters a US layout lacks:
+// its keys, and what a terminal on a raw line receives of them.
+struct LongText {
+    std::string keys, onLayout;
+};
+
+LongText longText(std::size_t length)
+{
+    const std::string plain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !@#$%^&*()_+-=[]{};:'\",./<>?|\\`~";
+    const std::string notation = "+^%~(){}[]";
+    const char* const off[] = {"é", "ß", "ñ", "Ж", "中"};
+    LongText text;
+    unsigned seed = 7;
+    for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = (seed >> 8) % 1000;
+        if (r < 20) {
+            text.keys += off[r % 5];
+        } else if (r < 35) {
+            text.keys += "~";
+            text.onLayout += "\n";
+        } else {
+            const char c = plain[r % plain.size()];
+            text.keys += notation.find(c) == std::string::npos ? std::string(1, c) : "{" + std::string(1, c) + "}";
+            text.onLayout += c;
+        }
+    }
+    return text;
+}
+
 // One desktop's session, and what differs between desktops.
 class OnDesktop : public testing::Test {
 protected:
@@ -54,7 +86,7 @@ protected:
         }
         // The session's user reaches the programs and writes its files here.
         const std::string app = dir + "/app";
-        for (const char* part : {"bin/zenthost", "lib/zentrova", "share/zentrova"}) {
+        for (const char* part : {"bin/zenthost", "bin/zent_portaltype", "lib/zentrova", "share/zentrova"}) {
             fs::create_directories(fs::path(app + "/" + part).parent_path());
             fs::copy(std::string(ZENT_BUILD_DIR) + "/" + part, app + "/" + part,
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -92,7 +124,7 @@ protected:
     void TearDown() override
     {
         // (By the session's own pids: GNOME's session has a pid namespace of its own.)
-        for (const std::string name : {"host", "program"}) {
+        for (const std::string name : {"host", "program", "typer"}) {
             const std::string pid = readFile(files() + "/" + name + ".pid");
             if (!pid.empty())
                 inSession("kill " + pid);
@@ -175,6 +207,19 @@ protected:
         return "sh -c " + quote("stty -icanon -echo -isig; echo > " + file + ".ready; exec cat > " + file);
     }
 
+    // zent_portaltype typing `keys` through the portal, as the host does, with a portal
+    // session of its own.
+    static void startTyper(const std::string& keys)
+    {
+        static int texts = 0;
+        const std::string file = dir + "/keys" + std::to_string(++texts);
+        std::ofstream(file) << keys;
+        run("chmod a+r " + file);
+        startInSession("typer", dir + "/app/bin/zent_portaltype " + file);
+    }
+
+    static std::string typerLog() { return readFile(files() + "/typer.log"); }
+
     // xterm recording into `file`, once it has the focus (a new X window takes it).
     static testing::AssertionResult startXterm(const std::string& file)
     {
@@ -228,6 +273,24 @@ TEST_F(Kde, AClickTypesIntoKonsoleExactlyNamesWhatTheLayoutLacksAndLeavesNothing
     EXPECT_EQ(received(out, 2 * mixedOnLayout.size()), mixedOnLayout + mixedOnLayout) << hostLog();
 }
 
+// The portal's calls overlap where their order cannot change the text: a long text with
+// every kind of key arrives exact, twice (nothing stays down).
+TEST_F(Kde, ALongMixedTextArrivesInKonsoleExactAndInOrder)
+{
+    const LongText text = longText(2500);
+    const std::string out = files() + "/konsole-long";
+    ASSERT_TRUE(startKonsole(out));
+    for (int round = 1; round <= 2; ++round) {
+        startTyper(text.keys);
+        std::string want;
+        for (int i = 0; i < round; ++i)
+            want += text.onLayout;
+        EXPECT_EQ(received(out, want.size()), want) << typerLog();
+        EXPECT_TRUE(waitUntil([] { return typerLog().find("not on the keyboard layout") != std::string::npos; }))
+            << typerLog();
+    }
+}
+
 // An X program gets its keys through X Test on XWayland, off-layout characters included.
 TEST_F(Kde, AClickTypesIntoXtermExactly)
 {
@@ -242,14 +305,17 @@ class Gnome : public OnDesktop {
 protected:
     static void SetUpTestSuite() { startSession(ZENT_GNOME_RIG); }
 
-    // foot recording into `file`; a new window takes the focus as it maps.
+    // foot recording into `file`; a new window takes the focus as it maps (with no X
+    // window ever active, mutter names none).
     static testing::AssertionResult startFoot(const std::string& file)
     {
         startInSession("program", "foot " + recorder(file));
         if (!waitUntil([&] { return fs::exists(file + ".ready"); }))
             return testing::AssertionFailure() << "foot did not start: " << readFile(files() + "/program.log");
-        if (!waitUntil(
-                [] { return inSession("xprop -root _NET_ACTIVE_WINDOW").first.find("# 0x0") != std::string::npos; }))
+        if (!waitUntil([] {
+                const std::string active = inSession("xprop -root _NET_ACTIVE_WINDOW").first;
+                return active.find("# 0x0") != std::string::npos || active.find("not found") != std::string::npos;
+            }))
             return testing::AssertionFailure() << "foot did not take the focus";
         return testing::AssertionSuccess();
     }
@@ -290,6 +356,23 @@ TEST_F(Gnome, AClickAsksThenTypesIntoFootExactlyNamesWhatTheLayoutLacksAndLeaves
     clickKey1();
     EXPECT_FALSE(questionOpen()) << "asked again";
     EXPECT_EQ(received(out, 2 * mixedOnLayout.size()), mixedOnLayout + mixedOnLayout) << hostLog();
+}
+
+TEST_F(Gnome, ALongMixedTextArrivesInFootExactAndInOrder)
+{
+    const LongText text = longText(2500);
+    const std::string out = files() + "/foot-long";
+    ASSERT_TRUE(startFoot(out));
+    for (int round = 1; round <= 2; ++round) {
+        startTyper(text.keys);
+        ASSERT_TRUE(answer("allow"));
+        std::string want;
+        for (int i = 0; i < round; ++i)
+            want += text.onLayout;
+        EXPECT_EQ(received(out, want.size()), want) << typerLog();
+        EXPECT_TRUE(waitUntil([] { return typerLog().find("not on the keyboard layout") != std::string::npos; }))
+            << typerLog();
+    }
 }
 
 TEST_F(Gnome, AClickTypesIntoXtermExactly)

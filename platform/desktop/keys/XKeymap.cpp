@@ -215,6 +215,30 @@ std::optional<XKeymap::Press> XKeymap::find(const PlannedKey& key) const
     return findWith([&](Keysym k) { return k == key.keysym; });
 }
 
+unsigned XKeymap::levelModsOf(Keysym sym) const
+{
+    unsigned all = 0;
+    for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
+        const int g = effectiveGroup(kc);
+        if (g < 0)
+            continue;
+        XkbKeyTypePtr type = XkbKeyKeyType(xkb_, kc, g);
+        const int width = XkbKeyGroupWidth(xkb_, kc, g);
+        const unsigned usable = type->mods.mask & pressable_;
+        std::optional<unsigned> fewest;
+        for (unsigned m = usable;; m = (m - 1) & usable) {
+            const int level = levelFor(type, m | locked_);
+            if (level < width && static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, level, g)) == sym &&
+                (!fewest || std::popcount(m) < std::popcount(*fewest)))
+                fewest = m;
+            if (m == 0)
+                break;
+        }
+        all |= fewest.value_or(0);
+    }
+    return all;
+}
+
 std::vector<unsigned> XKeymap::freeKeycodes() const
 {
     std::vector<unsigned> out;

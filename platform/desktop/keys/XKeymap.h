@@ -51,6 +51,9 @@ public:
 
     // The key and level modifiers that type `key`; the fewest modifiers win, Ctrl and Alt last.
     std::optional<Press> find(const PlannedKey& key) const;
+    // The level modifiers of every key that has `sym`, together: what a desktop that
+    // picks a key of its own for the symbol may hold around it.
+    unsigned levelModsOf(Keysym sym) const;
 
     // How many key codes can be lent at once, and how many `syms` take.
     std::size_t capacity() const;

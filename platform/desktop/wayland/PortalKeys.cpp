@@ -218,50 +218,87 @@ bool PortalKeys::openSession(const Wait& wait, std::string& why)
     // come while it does: a lone Control tap brings it up before the text.
     notify(XKB_KEY_Control_L, true, nullptr);
     notify(XKB_KEY_Control_L, false, nullptr);
+    awaitAnswers(nullptr);
     const auto ready = std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.settleMs);
     while (std::chrono::steady_clock::now() < ready)
         turnOnce(wait, 10);
     return true;
 }
 
-// One key event, once the portal has taken the one before: calls that overlap are
-// handled on threads of the portal's and reach the desktop in any order.
-bool PortalKeys::notify(std::uint32_t keysym, bool down, std::string* why)
+// One key event, sent once the portal has answered every call before it, as its threads
+// may hand calls that overlap to the desktop in either order; but for a press that may
+// overlap the release before it (see press).
+bool PortalKeys::notify(std::uint32_t keysym, bool down, std::string* why, bool overlap)
 {
+    const bool ok = overlap || awaitAnswers(why);
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, remoteDesktop, "NotifyKeyboardKeysym");
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap{} << static_cast<int>(keysym)
          << static_cast<uint>(down ? 1 : 0);
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
+    unanswered_.push_back(bus_.asyncCall(call, callTimeoutMs));
     if (down)
         down_.push_back(keysym);
     else
         std::erase(down_, keysym);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    if (why && why->empty())
-        *why = "the RemoteDesktop portal refused a key: " + reply.errorMessage().toStdString();
-    return false;
+    return ok;
+}
+
+// Waits for the portal's answers to the calls sent; false, with the first refusal in
+// `why`, when it refused one.
+bool PortalKeys::awaitAnswers(std::string* why)
+{
+    bool ok = true;
+    for (QDBusPendingCall& reply : unanswered_) {
+        reply.waitForFinished();
+        if (!reply.isError())
+            continue;
+        if (why && why->empty())
+            *why = "the RemoteDesktop portal refused a key: " + reply.error().message().toStdString();
+        ok = false;
+    }
+    unanswered_.clear();
+    return ok;
 }
 
 // The modifiers the key does not want up, those it wants down, then the key, let go
-// before the next one.
+// before the next one. The press of a key goes without waiting for the release of the
+// one before when neither order can change the text: no modifier moved in between, the
+// keys differ, and the desktop holds no modifier for the one let go that this one is
+// typed without.
 bool PortalKeys::press(const PortalKey& key, std::string* why)
 {
-    auto wanted = [&](std::uint32_t k) { return std::find(key.held.begin(), key.held.end(), k) != key.held.end(); };
+    auto has = [](const std::vector<std::uint32_t>& keys, std::uint32_t k) {
+        return std::find(keys.begin(), keys.end(), k) != keys.end();
+    };
+    bool overlap = before_ && before_->keysym != key.keysym && before_->anyLevel &&
+                   std::all_of(before_->anyLevel->begin(), before_->anyLevel->end(),
+                               [&](std::uint32_t mod) { return has(key.held, mod); });
+    before_.reset();
     for (std::size_t i = down_.size(); i-- > 0;)
-        if (!wanted(down_[i]) && !notify(down_[i], false, why))
-            return false;
+        if (!has(key.held, down_[i])) {
+            overlap = false;
+            if (!notify(down_[i], false, why))
+                return false;
+        }
     for (std::uint32_t mod : key.held)
-        if (std::find(down_.begin(), down_.end(), mod) == down_.end() && !notify(mod, true, why))
-            return false;
-    return notify(key.keysym, true, why) && notify(key.keysym, false, why);
+        if (!has(down_, mod)) {
+            overlap = false;
+            if (!notify(mod, true, why))
+                return false;
+        }
+    if (!notify(key.keysym, true, why, overlap) || !notify(key.keysym, false, why))
+        return false;
+    before_ = key;
+    return true;
 }
 
-// Whatever is down goes up, the last pressed first, whether or not the portal took it.
-void PortalKeys::releaseAll()
+// Whatever is down goes up, the last pressed first, whether or not the portal took it;
+// then every answer is in.
+void PortalKeys::releaseAll(std::string* why)
 {
+    before_.reset();
     while (!down_.empty())
-        notify(down_.back(), false, nullptr);
+        notify(down_.back(), false, why);
+    awaitAnswers(why);
 }
 
 bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait, std::string* why)
@@ -304,7 +341,7 @@ bool PortalKeys::send(const std::vector<platform::KeyStroke>& strokes, int pause
             turned = std::chrono::steady_clock::now();
         }
     }
-    releaseAll();
+    releaseAll(&reason);
     if (!reason.empty()) {
         // A session the portal no longer takes keys for is opened anew at the next keys.
         closeSession(forgetSession());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -38,9 +39,11 @@ public:
     bool connected() const override { return why_.empty(); }
     const std::string& whyNot() const override { return why_; }
     const char* name() const override { return "RemoteDesktop portal"; }
-    // Keys go as key symbols, one call at a time (the portal hands concurrent calls to
-    // threads of its own, which reorders them), each with its level's modifier keys
-    // pressed around it. Characters the layout lacks are left out and named in `why`.
+    // Keys go as key symbols, each with its level's modifier keys pressed around it.
+    // The portal hands calls that overlap to threads of its own, which reorders them: a
+    // call waits for the answers to those before it, but for the press of a key after the
+    // release of another where either order types the same. Characters the layout lacks
+    // are left out and named in `why`.
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
               std::string* why) override;
     void stopBy(const char* who) override;
@@ -54,9 +57,10 @@ private:
     bool openSession(const Wait& wait, std::string& why);
     void closeSession(const QString& session);
     QString forgetSession();
-    bool notify(std::uint32_t keysym, bool down, std::string* why);
+    bool notify(std::uint32_t keysym, bool down, std::string* why, bool overlap = false);
+    bool awaitAnswers(std::string* why);
     bool press(const PortalKey& key, std::string* why);
-    void releaseAll();
+    void releaseAll(std::string* why);
 
     QDBusConnection bus_;
     QString tokenFile_;
@@ -67,7 +71,9 @@ private:
     QString session_;
     std::optional<uint> response_;
     QVariantMap results_;
-    std::vector<std::uint32_t> down_;  // pressed and not yet released, in press order
+    std::vector<std::uint32_t> down_;           // pressed and not yet released, in press order
+    std::vector<QDBusPendingCall> unanswered_;  // sent, the portal's answer not yet read
+    std::optional<PortalKey> before_;           // the key let go last, if nothing went since
     bool stopped_ = false;
     const char* stoppedBy_ = "the host";
 };

@@ -26,13 +26,16 @@ PortalLayout layoutOf(const std::shared_ptr<keys::XDisplay>& display)
                 out.emplace_back();
                 continue;
             }
-            PortalKey portalKey{key.keysym, {}};
-            const unsigned mods = press->mods | map->modifierMask(key.mods);
-            for (int bit = 0; bit < 8; ++bit)
-                if (mods & (1u << bit))
-                    if (const unsigned kc = map->modifierKey(bit))
-                        portalKey.held.push_back(map->keysymOf(kc));
-            out.push_back(portalKey);
+            auto keysyms = [&](unsigned mods) {
+                std::vector<std::uint32_t> syms;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (mods & (1u << bit))
+                        if (const unsigned kc = map->modifierKey(bit))
+                            syms.push_back(map->keysymOf(kc));
+                return syms;
+            };
+            out.push_back(PortalKey{key.keysym, keysyms(press->mods | map->modifierMask(key.mods)),
+                                    keysyms(map->levelModsOf(key.keysym))});
         }
         return out;
     };
@@ -49,7 +52,7 @@ std::vector<std::optional<PortalKey>> withoutLayout(const std::vector<keys::Plan
 
 std::optional<PortalKey> withoutLayout(const keys::PlannedKey& key)
 {
-    PortalKey out{key.keysym, {}};
+    PortalKey out{key.keysym, {}, std::nullopt};
     if ((key.mods & platform::keyShift) ||
         (xkb_keysym_to_upper(key.keysym) == key.keysym && xkb_keysym_to_lower(key.keysym) != key.keysym))
         out.held.push_back(XK_Shift_L);

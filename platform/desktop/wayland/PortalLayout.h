@@ -21,6 +21,10 @@ class XDisplay;
 struct PortalKey {
     std::uint32_t keysym = 0;
     std::vector<std::uint32_t> held;  // modifier key symbols held around it, in press order
+    // The modifiers of every level of the layout's keys that have the symbol: the desktop
+    // may type it on another key than ours, with those held for the time it is down.
+    // Unknown without a layout.
+    std::optional<std::vector<std::uint32_t>> anyLevel;
     bool operator==(const PortalKey&) const = default;
 };
 
