@@ -36,7 +36,8 @@ const char* offLayoutNamed = "\"é\" \"ß\" \"ñ\" \"Ж\" \"中\" are not on the
 
 // A long text, the same every run, of letters, capitals, digits, punctuation (the
 // notation's own characters among them), Enter and some characters a US layout lacks:
-// its keys, and what a terminal on a raw line receives of them.
+// its keys, and what a terminal on a raw line receives of them. XWayland's US map has
+// "(" and ")" on keys of their own as well as over "9" and "0".
 struct LongText {
     std::string keys, onLayout;
 };
@@ -57,6 +58,10 @@ LongText longText(std::size_t length)
         } else if (r < 35) {
             text.keys += "~";
             text.onLayout += "\n";
+        } else if (r < 75) {
+            // Symbols a layout may keep on one key, on two levels, next to each other.
+            text.keys += "9{(}0{)}";
+            text.onLayout += "9(0)";
         } else {
             const char c = plain[r % plain.size()];
             text.keys += notation.find(c) == std::string::npos ? std::string(1, c) : "{" + std::string(1, c) + "}";

@@ -215,9 +215,9 @@ std::optional<XKeymap::Press> XKeymap::find(const PlannedKey& key) const
     return findWith([&](Keysym k) { return k == key.keysym; });
 }
 
-unsigned XKeymap::levelModsOf(Keysym sym) const
+XKeymap::Carriers XKeymap::carriersOf(Keysym sym) const
 {
-    unsigned all = 0;
+    Carriers all;
     for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
         const int g = effectiveGroup(kc);
         if (g < 0)
@@ -234,7 +234,10 @@ unsigned XKeymap::levelModsOf(Keysym sym) const
             if (m == 0)
                 break;
         }
-        all |= fewest.value_or(0);
+        if (fewest) {
+            all.keycodes.push_back(static_cast<unsigned>(kc));
+            all.mods |= *fewest;
+        }
     }
     return all;
 }

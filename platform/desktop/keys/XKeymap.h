@@ -51,9 +51,13 @@ public:
 
     // The key and level modifiers that type `key`; the fewest modifiers win, Ctrl and Alt last.
     std::optional<Press> find(const PlannedKey& key) const;
-    // The level modifiers of every key that has `sym`, together: what a desktop that
-    // picks a key of its own for the symbol may hold around it.
-    unsigned levelModsOf(Keysym sym) const;
+    // Every key that has `sym`, and their level modifiers together: where a desktop that
+    // picks a key of its own for the symbol may type it, and what it may hold around it.
+    struct Carriers {
+        std::vector<unsigned> keycodes;
+        unsigned mods = 0;
+    };
+    Carriers carriersOf(Keysym sym) const;
 
     // How many key codes can be lent at once, and how many `syms` take.
     std::size_t capacity() const;

@@ -260,31 +260,32 @@ bool PortalKeys::awaitAnswers(std::string* why)
 }
 
 // The modifiers the key does not want up, those it wants down, then the key, let go
-// before the next one. The press of a key goes without waiting for the release of the
-// one before when neither order can change the text: no modifier moved in between, the
-// keys differ, and the desktop holds no modifier for the one let go that this one is
-// typed without.
+// before the next one. The first of these goes without waiting for the release of the
+// key before when either order gives the same: two releases; the press of a modifier
+// the desktop may not hold for that key (it may type a symbol on another key than
+// ours, holding that key's level modifiers until its release); the press of a key on
+// none of the keys the desktop may have typed that one on, typed with every modifier
+// the desktop may hold for it.
 bool PortalKeys::press(const PortalKey& key, std::string* why)
 {
-    auto has = [](const std::vector<std::uint32_t>& keys, std::uint32_t k) {
-        return std::find(keys.begin(), keys.end(), k) != keys.end();
-    };
-    bool overlap = before_ && before_->keysym != key.keysym && before_->anyLevel &&
-                   std::all_of(before_->anyLevel->begin(), before_->anyLevel->end(),
-                               [&](std::uint32_t mod) { return has(key.held, mod); });
-    before_.reset();
+    auto has = [](const auto& keys, auto k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+    const std::optional<PortalKey> before = std::exchange(before_, std::nullopt);
+    bool first = before && before->anywhere;
     for (std::size_t i = down_.size(); i-- > 0;)
         if (!has(key.held, down_[i])) {
-            overlap = false;
-            if (!notify(down_[i], false, why))
+            if (!notify(down_[i], false, why, std::exchange(first, false)))
                 return false;
         }
     for (std::uint32_t mod : key.held)
         if (!has(down_, mod)) {
-            overlap = false;
-            if (!notify(mod, true, why))
+            if (!notify(mod, true, why, std::exchange(first, false) && !has(before->anywhere->held, mod)))
                 return false;
         }
+    const bool overlap = first && key.anywhere &&
+                         std::none_of(key.anywhere->keycodes.begin(), key.anywhere->keycodes.end(),
+                                      [&](unsigned kc) { return has(before->anywhere->keycodes, kc); }) &&
+                         std::all_of(before->anywhere->held.begin(), before->anywhere->held.end(),
+                                     [&](std::uint32_t mod) { return has(key.held, mod); });
     if (!notify(key.keysym, true, why, overlap) || !notify(key.keysym, false, why))
         return false;
     before_ = key;

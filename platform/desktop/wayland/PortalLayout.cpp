@@ -34,8 +34,9 @@ PortalLayout layoutOf(const std::shared_ptr<keys::XDisplay>& display)
                             syms.push_back(map->keysymOf(kc));
                 return syms;
             };
+            const keys::XKeymap::Carriers carriers = map->carriersOf(key.keysym);
             out.push_back(PortalKey{key.keysym, keysyms(press->mods | map->modifierMask(key.mods)),
-                                    keysyms(map->levelModsOf(key.keysym))});
+                                    PortalKey::Anywhere{carriers.keycodes, keysyms(carriers.mods)}});
         }
         return out;
     };

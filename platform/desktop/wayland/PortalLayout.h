@@ -21,10 +21,14 @@ class XDisplay;
 struct PortalKey {
     std::uint32_t keysym = 0;
     std::vector<std::uint32_t> held;  // modifier key symbols held around it, in press order
-    // The modifiers of every level of the layout's keys that have the symbol: the desktop
-    // may type it on another key than ours, with those held for the time it is down.
-    // Unknown without a layout.
-    std::optional<std::vector<std::uint32_t>> anyLevel;
+    // Where the desktop may type the symbol: it may pick another key than ours, holding
+    // that key's level modifiers until its release. Unknown without a layout.
+    struct Anywhere {
+        std::vector<unsigned> keycodes;   // every key that has the symbol
+        std::vector<std::uint32_t> held;  // the modifier key symbols of their levels
+        bool operator==(const Anywhere&) const = default;
+    };
+    std::optional<Anywhere> anywhere;
     bool operator==(const PortalKey&) const = default;
 };
 
