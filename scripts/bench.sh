@@ -10,7 +10,7 @@
 #   RUNS=21 scripts/bench.sh
 #   FUZZ_SECONDS=30 scripts/bench.sh fuzz   # longer fuzz runs (15 s each by default)
 #   scripts/bench.sh startup save # some of: startup screenshot pictures refused photos maclists save fuzz keys wayland
-#                                 # bigmaclist maclistsave coldsaves
+#                                 # bigmaclist maclistsave coldsaves portal
 set -o pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
@@ -32,7 +32,7 @@ log=$build/bench-build.log
 # A machine without the project's own packages gets them from the install step first.
 cmake --preset bench -B "$build" >"$log" 2>&1 ||
   { scripts/setup.sh --tests >>"$log" 2>&1 && cmake --preset bench -B "$build" >>"$log" 2>&1; } &&
-  cmake --build "$build" -j"$jobs" --target zenthost zentform zentlist zent_bench minimal_bar key_logger zent_wltype \
+  cmake --build "$build" -j"$jobs" --target zenthost zentform zentlist zent_bench minimal_bar key_logger zent_wltype zent_portaltype \
     >>"$log" 2>&1 || { echo "bench: the build failed, see $log" >&2; exit 0; }
 # The sender of the key figures exists once the desktop host delivers keys.
 cmake --build "$build" -j"$jobs" --target send_keys >>"$log" 2>&1 || rm -f "$build/bin/send_keys"
@@ -441,6 +441,100 @@ wayland_keys() {
     ">= 10000 keys/s, exact 10/10" "$holds"
 }
 
+# The same kind of text through the desktop's RemoteDesktop portal into a native terminal
+# on each big desktop's headless session (tests/desktops/kde.sh: KWin with Konsole;
+# gnome.sh: mutter with foot; the portal's question answered over the accessibility bus
+# on GNOME). zent_portaltype types as the host does; beside it, in turns, the baseline
+# gnome_probe.py sends the same characters as key symbols (Shift around the shifted
+# ones) and waits for the portal's answer to each call before the next. Each rate is
+# the sender's own, from its first key to the answer after its last, over the
+# characters on the layout (the host leaves the others out and says so); exact when the
+# terminal's `cat` wrote exactly those.
+portal_keys() {
+  local desk=$1 label script terminal
+  case $desk in
+    kde) label="KDE Plasma (kwin_wayland --virtual), Konsole" script=tests/desktops/kde.sh terminal="konsole --nofork -e" ;;
+    gnome) label="GNOME (mutter --headless), foot" script=tests/desktops/gnome.sh terminal=foot ;;
+  esac
+  local n=2500 text keep target=">= 1000 chars/s, exact $runs/$runs"
+  text=$(keys_mixed_text $n)
+  # What a US layout has: the text less the characters it lacks.
+  keep=$(printf '%s' "$text" | LC_ALL=C.UTF-8 sed 's/[^ -~]//g')
+  local what="portal typing, $label, $n characters, 15 % off the layout"
+  if [ ! -x "$bin/zent_portaltype" ]; then
+    row "$what" "not measured: zent_portaltype was not built" "" "" "$target" ""
+    return
+  fi
+  local rig
+  rig=$(mktemp -d /tmp/zent-bench-$desk.XXXXXX)  # reachable by the session's user
+  chmod 755 "$rig"
+  if ! taskset -c 2-14 "$script" start "$rig" 2>"$work/rig.err"; then
+    row "$what" "not measured: $(tr '\n' ' ' <"$work/rig.err")" "" "" "$target" ""
+    rm -rf "$rig"
+    return
+  fi
+  local app=$rig/app
+  mkdir -p "$app"
+  cp "$bin/zent_portaltype" tests/desktops/gnome_probe.py tests/desktops/kde_probe.py "$app/"
+  printf '%s' "$text" | sed -e 's/[][+^%~(){}]/{&}/g' >"$app/text.keys"
+  printf '%s' "$keep" >"$app/text.want"
+  # The baseline's calls: a Control tap (the new keyboard's first key), then each character.
+  printf '%s' "$keep" | od -An -v -tu1 | tr -s ' ' '\n' | awk -v shifted='~!@#$%^&*()_+{}|:"<>?' '
+    BEGIN { printf "k:Control_L s:0.15" }
+    NF { c = sprintf("%c", $1); s = sprintf("k:0x%x", $1)
+         if (c ~ /[A-Z]/ || index(shifted, c)) s = "d:Shift_L " s " u:Shift_L"
+         printf " %s", s }' >"$app/text.steps"
+  chmod -R a+rX "$app"
+  local answer=(--answer none)
+  [ "$desk" = gnome ] && answer=(--answer allow)
+  local ours=() base=() oe=0 be=0 i who
+  for i in $(seq "$runs"); do
+    for who in ours base; do
+      local out=$rig/files/typed-$who-$i seconds=""
+      # shellcheck disable=SC2016
+      taskset -c 2-14 "$script" run "$rig" sh -c \
+        "setsid $terminal sh -c 'stty -icanon -echo -isig; echo > $out.ready; exec cat > $out' \
+         >/dev/null 2>&1 </dev/null & echo \$! > $out.pid" >/dev/null 2>&1
+      for _ in $(seq 100); do [ -f "$out.ready" ] && break; sleep 0.1; done
+      [ "$desk" = kde ] && "$script" run "$rig" python3 "$app/kde_probe.py" activate "$(cat "$out.pid")" >/dev/null 2>&1
+      sleep 0.5
+      if [ $who = ours ]; then
+        local answering=""
+        if [ "$desk" = gnome ]; then
+          "$script" run "$rig" python3 "$app/gnome_probe.py" answer allow --timeout 20 >/dev/null 2>&1 &
+          answering=$!
+        fi
+        seconds=$("$script" run "$rig" "$app/zent_portaltype" "$app/text.keys" 2>/dev/null | awk '$1 == "keys" {print $4 / 1e6}')
+        [ -n "$answering" ] && wait "$answering"
+      else
+        # shellcheck disable=SC2046
+        seconds=$("$script" run "$rig" python3 "$app/gnome_probe.py" keys --mode block "${answer[@]}" $(cat "$app/text.steps") 2>/dev/null |
+          jq -r 'select(.event == "keys") | .seconds')
+      fi
+      for _ in $(seq 200); do [ "$(wc -c <"$out")" -ge "${#keep}" ] && break; sleep 0.05; done
+      sleep 0.3
+      if cmp -s "$out" "$app/text.want"; then
+        [ $who = ours ] && oe=$((oe + 1)) || be=$((be + 1))
+      else
+        echo "bench: portal $desk, run $i of $who: not exact, $(cmp "$out" "$app/text.want" 2>&1 | head -1)" >&2
+      fi
+      local rate
+      rate=$(awk -v n="${#keep}" -v s="${seconds:-0}" 'BEGIN {printf "%.0f", (s > 0 ? n / s : 0)}')
+      [ $who = ours ] && ours+=("$rate") || base+=("$rate")
+      "$script" run "$rig" kill "$(cat "$out.pid")" >/dev/null 2>&1
+    done
+  done
+  "$script" stop "$rig"
+  rm -rf "$rig"
+  local o b r holds="does not hold"
+  o=$(printf '%s\n' "${ours[@]}" | median)
+  b=$(printf '%s\n' "${base[@]}" | median)
+  r=$(ratio "$o" "$b")
+  awk -v k="$o" 'BEGIN {exit !(k >= 1000)}' && ((oe == runs)) && holds=holds
+  row "$what (median of $runs)" "$o chars/s, exact $oe/$runs" \
+    "$b chars/s, exact $be/$runs (waits for each reply)" "$r x" "$target" "$holds"
+}
+
 # in-process figures through Google Benchmark
 gbench() {
   "$bin/zent_bench" --benchmark_filter="$1" --benchmark_repetitions="$2" --benchmark_enable_random_interleaving=true \
@@ -744,7 +838,7 @@ coldsaves() {
 # machine are noisier.
 loads=()
 started=$(date '+%Y-%m-%d %H:%M')
-for part in ${*:-startup screenshot pictures refused photos maclists save bigmaclist maclistsave coldsaves fuzz keys wayland}; do
+for part in ${*:-startup screenshot pictures refused photos maclists save bigmaclist maclistsave coldsaves fuzz keys wayland portal}; do
   loads+=("$part $(cut -d' ' -f1 /proc/loadavg)")
   case $part in
     startup | screenshot | pictures | refused | photos | maclists | save | bigmaclist | maclistsave | coldsaves | fuzz | keys)
@@ -752,6 +846,7 @@ for part in ${*:-startup screenshot pictures refused photos maclists save bigmac
       $part
       ;;
     wayland) echo "bench: $part" >&2; wayland_keys ;;
+    portal) echo "bench: $part" >&2; portal_keys kde; portal_keys gnome ;;
     *) echo "bench: no figure \"$part\"" >&2 ;;
   esac
 done
