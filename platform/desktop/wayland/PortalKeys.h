@@ -41,8 +41,8 @@ public:
     const char* name() const override { return "RemoteDesktop portal"; }
     // Keys go as key symbols, each with its level's modifier keys pressed around it.
     // The portal hands calls that overlap to threads of its own, which reorders them: a
-    // call waits for the answers to those before it, but for the press of a key after the
-    // release of another where either order types the same. Characters the layout lacks
+    // call waits for the answers to those before it, but for the first call after a key's
+    // release where either order types the same (see press). Characters the layout lacks
     // are left out and named in `why`.
     bool send(const std::vector<platform::KeyStroke>& strokes, int pauseMs, const Wait& wait,
               std::string* why) override;
