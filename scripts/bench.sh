@@ -466,7 +466,7 @@ portal_keys() {
     return
   fi
   local rig
-  rig=$(mktemp -d /tmp/zent-bench-$desk.XXXXXX)  # reachable by the session's user
+  rig=$(mktemp -d "/tmp/zent-bench-$desk.XXXXXX")  # reachable by the session's user
   chmod 755 "$rig"
   if ! taskset -c 2-14 "$script" start "$rig" 2>"$work/rig.err"; then
     row "$what" "not measured: $(tr '\n' ' ' <"$work/rig.err")" "" "" "$target" ""
