@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The least a Qt bar can be: a frameless 1024 × 30 window holding 20 push buttons,
 // which quits on the loop turn after its first paint, as zenthost --exit-after-paint
-// does. Start-up time and memory of zenthost are taken against it.
+// does. Start-up time and memory of zenthost are taken against it. With --stay it runs
+// until it is ended, for the memory of a running bar.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -33,9 +34,11 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const bool stay = app.arguments().contains(QStringLiteral("--stay"));
     QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     QuitAfterFirstPaint quit(window);
-    app.installEventFilter(&quit);
+    if (!stay)
+        app.installEventFilter(&quit);
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

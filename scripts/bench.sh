@@ -9,8 +9,8 @@
 #   scripts/bench.sh              # every figure, RUNS=9 of each
 #   RUNS=21 scripts/bench.sh
 #   FUZZ_SECONDS=30 scripts/bench.sh fuzz   # longer fuzz runs (15 s each by default)
-#   scripts/bench.sh startup save # some of: startup screenshot pictures refused photos maclists save fuzz keys wayland
-#                                 # bigmaclist maclistsave coldsaves portal
+#   scripts/bench.sh startup save # some of: startup coldstart running screenshot pictures refused photos maclists
+#                                 # save fuzz keys wayland bigmaclist maclistsave coldsaves portal
 set -o pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
@@ -190,6 +190,87 @@ startup() {
     fi
   done
   unset QT_QPA_PLATFORM
+}
+
+# Start to first paint as in startup, on two cores (taskset -c 0,1), with the page cache
+# warm and, as root, dropped before each run of either (sync, then drop_caches), so
+# that Qt, its plug-ins, the fonts and the bar's own files come from the disk; cold on
+# every core as well.
+coldstart() {
+  local bar=("$bin/zenthost" --priv "$priv" --exit-after-paint) minimal=("$bin/minimal_bar")
+  local two=(taskset -c 0,1) label="start to first paint, Xvfb, 2 cores"
+  if ((!have_x)); then
+    row "$label" "not measured: no X server" "" "" "<= 1.10 x" ""
+    return
+  fi
+  if (($(nproc) < 2)) || ! command -v taskset >/dev/null; then
+    row "$label" "not measured: fewer than 2 cores, or no taskset" "" "" "<= 1.10 x" ""
+    return
+  fi
+  local bar2=("${two[@]}" "${bar[@]}") minimal2=("${two[@]}" "${minimal[@]}")
+  for _ in 1 2 3; do
+    "${bar2[@]}" >/dev/null 2>&1
+    "${minimal2[@]}" >/dev/null 2>&1
+  done
+  alternate wall_ms bar2 minimal2
+  compare_row "$label" ms 1.10x bar2 minimal2 "(minimal bar)"
+  if ((EUID != 0)) || ! sync_drop; then
+    row "start to first paint, Xvfb, cold files" "not measured: dropping the page cache needs root" "" "" "<= 1.10 x" ""
+    return
+  fi
+  alternate cold_wall_ms bar2 minimal2
+  compare_row "start to first paint, Xvfb, 2 cores, cold files" ms 1.10x bar2 minimal2 "(minimal bar)"
+  alternate cold_wall_ms bar minimal
+  compare_row "start to first paint, Xvfb, $(nproc) cores, cold files" ms 1.10x bar minimal "(minimal bar)"
+}
+sync_drop() { sync && echo 3 >/proc/sys/vm/drop_caches; }
+cold_wall_ms() {
+  sync_drop || return
+  wall_ms "$@"
+}
+
+# The memory of a running bar: zenthost on the well-used bar's files, 3 s after its start
+# and 1 s after a click on ZentroKey 1 (which sends its keys), the resident set of the
+# host and of its children (the key guardian) from /proc/PID/smaps_rollup, against
+# bench/minimal_bar --stay treated the same (its first button clicked). Prints
+# "TOTAL HOST CHILDREN" in KiB.
+rss_tree_kib() {
+  local pid=$1 kids k host children=0
+  host=$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null) || return
+  kids=$(pgrep -P "$pid")
+  for k in $kids; do
+    children=$((children + $(awk '/^Rss:/ {print $2}' "/proc/$k/smaps_rollup" 2>/dev/null || echo 0)))
+  done
+  echo "$((host + children)) $host $children"
+}
+running_kib() {
+  "$@" >/dev/null 2>&1 &
+  local pid=$! w win="" X="" Y="" fig=""
+  sleep 3
+  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+    case $(xdotool getwindowname "$w" 2>/dev/null) in Zentrova | minimal_bar) win=$w ;; esac
+  done
+  if [ -n "$win" ] && eval "$(xdotool getwindowgeometry --shell "$win" | grep -E '^[XY]=')" && [ -n "$X" ]; then
+    xdotool mousemove $((X + 23)) $((Y + 15)) click 1
+    sleep 1
+    fig=$(rss_tree_kib "$pid")
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  [ -n "$fig" ] && echo "$fig"
+}
+running() {
+  local label="RSS of the running bar, host + guardian, Xvfb"
+  if ((!have_x)) || ! command -v xdotool >/dev/null; then
+    row "$label" "not measured: no X server or xdotool" "" "" "<= 1.20 x" ""
+    return
+  fi
+  local bar=("$bin/zenthost" --priv "$priv") minimal=("$bin/minimal_bar" --stay)
+  alternate running_kib bar minimal
+  compare_row "$label" kib_mib 1.20x bar minimal "(minimal bar)"
+  local h g
+  h=$(fig_median bar 2) && g=$(fig_median bar 3) &&
+    row "  of which the host, the guardian" "$(kib_mib "$h"), $(kib_mib "$g")" "" "" "" ""
 }
 
 # zenthost --screenshot from start to exit, over the same start to its first paint.
@@ -838,10 +919,10 @@ coldsaves() {
 # machine are noisier.
 loads=()
 started=$(date '+%Y-%m-%d %H:%M')
-for part in ${*:-startup screenshot pictures refused photos maclists save bigmaclist maclistsave coldsaves fuzz keys wayland portal}; do
+for part in ${*:-startup coldstart running screenshot pictures refused photos maclists save bigmaclist maclistsave coldsaves fuzz keys wayland portal}; do
   loads+=("$part $(cut -d' ' -f1 /proc/loadavg)")
   case $part in
-    startup | screenshot | pictures | refused | photos | maclists | save | bigmaclist | maclistsave | coldsaves | fuzz | keys)
+    startup | coldstart | running | screenshot | pictures | refused | photos | maclists | save | bigmaclist | maclistsave | coldsaves | fuzz | keys)
       echo "bench: $part" >&2
       $part
       ;;
