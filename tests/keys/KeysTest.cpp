@@ -1255,6 +1255,35 @@ protected:
     std::optional<std::string> runtime;
 };
 
+// A process's start time, read from its /proc stat line: field 22, counted after the
+// command name, whatever that holds; nothing for one that ended or a line cut short.
+TEST(ProcessStart, IsField22AfterTheLastParenthesis)
+{
+    const std::string tail = " 1 1234 1234 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 3 0 98765 1000 200\n";
+    const struct {
+        const char* name;
+        std::string stat;
+        std::uint64_t start;
+    } cases[] = {
+        {"plain", "1234 (zenthost) S" + tail, 98765},
+        {"a name with spaces and parentheses", "1234 (a) b (c) R" + tail, 98765},
+        {"the last field", "1234 (x) S 1 1234 1234 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 3 0 98765\n", 98765},
+        {"a zombie", "1234 (zenthost) Z" + tail, 0},
+        {"a dead one", "1234 (zenthost) X" + tail, 0},
+        {"cut short", "1234 (zenthost) S 1 1234 1234 0 -1", 0},
+        {"no name", "1234 zenthost S" + tail, 0},
+        {"a start that is no number", "1234 (x) S 1 1234 1234 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 3 0 98x65 1\n", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::keys::startFromStat(c.stat), c.start) << c.name;
+    std::ifstream own("/proc/self/stat");
+    const std::string line((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+    EXPECT_NE(desktop::keys::processStart(::getpid()), 0u);
+    EXPECT_EQ(desktop::keys::processStart(::getpid()), desktop::keys::startFromStat(line));
+    EXPECT_EQ(desktop::keys::processStart(-1), 0u);
+}
+
 TEST_P(GuardedHost, TheGuardianLeavesNoKeyHeldAndNoKeyCodeLent)
 {
     using desktop::keys::GuardRecord;
@@ -1280,6 +1309,10 @@ TEST_P(GuardedHost, TheGuardianLeavesNoKeyHeldAndNoKeyCodeLent)
     record = static_cast<GuardRecord*>(mapped);
     ASSERT_TRUE(waitUntil([&] { return record->guardState.load() != GuardRecord::guardStarting; }));
     ASSERT_TRUE(guard->guarding()) << guard->whyNot();
+    // It lives as long as the host: no C++ runtime of its own takes memory beside it.
+    const std::string maps = readFile("/proc/" + std::to_string(record->guardPid.load()) + "/maps");
+    ASSERT_NE(maps.find("zentkeyguard"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libstdc++"), std::string::npos) << maps;
 
     for (HostStep step : GetParam().steps) {
         switch (step) {

@@ -1,43 +1,64 @@
 // SPDX-License-Identifier: MIT
 #include "platform/desktop/keys/GuardRecord.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 namespace desktop::keys {
 
-std::uint64_t processStart(pid_t pid)
+std::uint64_t startFromStat(std::string_view stat)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(in, text))
-        return 0;
     // The command name may hold spaces and parentheses: fields count from the last ")".
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos)
         return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    std::string_view rest = stat.substr(close + 1);
+    for (int i = 3; i <= 22; ++i) {
+        const auto begin = rest.find_first_not_of(" \n");
+        if (begin == std::string_view::npos)
+            return 0;
+        rest.remove_prefix(begin);
+        const std::string_view field = rest.substr(0, rest.find_first_of(" \n"));
+        rest.remove_prefix(field.size());
         // A process that has ended but is not reaped yet (its parent gone, or busy) keeps
         // its pid and start time; it sends nothing more and undoes nothing.
         if (i == 3 && (field == "Z" || field == "X" || field == "x"))
             return 0;
-        if (i == 22)
-            return std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 22) {
+            std::uint64_t start = 0;
+            const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), start);
+            return error == std::errc() && end == field.data() + field.size() ? start : 0;
+        }
     }
     return 0;
+}
+
+std::uint64_t processStart(pid_t pid)
+{
+    // Plain reads, no streams: the guardian links this, and stays small without them.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[1024];
+    std::size_t size = 0;
+    ssize_t n = 0;
+    while (size < sizeof text && ((n = ::read(fd, text + size, sizeof text - size)) > 0 || (n < 0 && errno == EINTR)))
+        size += static_cast<std::size_t>(n > 0 ? n : 0);
+    ::close(fd);
+    return startFromStat(std::string_view(text, size));
 }
 
 bool sameProcess(pid_t pid, std::uint64_t start) { return pid > 0 && start && processStart(pid) == start; }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/RuntimeDir.h"
 
@@ -51,6 +52,8 @@ static_assert(std::atomic<std::uint8_t>::is_always_lock_free && std::atomic<std:
 // When the process started, in clock ticks after boot; 0 when it is not running (a zombie
 // included).
 std::uint64_t processStart(pid_t pid);
+// The same read from the text of /proc/PID/stat; 0 for a text it cannot read.
+std::uint64_t startFromStat(std::string_view stat);
 // Whether the process is the one that started then.
 bool sameProcess(pid_t pid, std::uint64_t start);
 
