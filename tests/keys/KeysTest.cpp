@@ -1705,6 +1705,62 @@ TEST_F(BarOnX, AnUnguardedKeyboardIsSaidInTheHostsMessagePlace)
 
 // Another process holding the lock that hosts take to listen delays a starting host only
 // a moment: the script handed over runs, and the host says who held the lock.
+// The desktop area is a window of its own that the server paints in the desktop's colour,
+// under a minimized bar's icon as well; the menu bar, the SpeedBar and the status line
+// are drawn in the host window.
+TEST_F(BarOnX, TheDesktopAreaIsAWindowThatTheServerPaints)
+{
+    startBar({});
+    const Window host = findWindow("Zentrova host");
+    ASSERT_TRUE(host);
+    Window r = 0, p = 0, *kids = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(XQueryTree(dpy, host, &r, &p, &kids, &n));
+    const Window area = n ? kids[0] : 0;
+    if (kids)
+        XFree(kids);
+    ASSERT_EQ(n, 1u) << "windows in the host window";
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(dpy, area, &a));
+    // The pixels of the area's rectangle as the server shows them, other than the desktop's.
+    constexpr unsigned long teal = 0x008080;
+    const auto notTeal = [&](int x, int y, int w, int h) {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, area, DefaultRootWindow(dpy), x, y, &rx, &ry, &child);
+        XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), rx, ry, w, h, AllPlanes, ZPixmap);
+        if (!image)
+            return -1;
+        int other = 0;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                other += (XGetPixel(image, i, j) & 0xffffff) != teal;
+        XDestroyImage(image);
+        return other;
+    };
+    // Below the bar, which stands on it.
+    int x = 0, y = 0, below = 0, unused = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, bar, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    XTranslateCoordinates(dpy, bar, area, 0, 30, &unused, &below, &child);
+    ASSERT_GE(below, 0);
+    ASSERT_LT(below, a.height - 100);
+    EXPECT_EQ(notTeal(0, below, a.width, a.height - below), 0);
+
+    // Minimized by its Save/Minimize button, the bar leaves its icon at the bottom left.
+    ASSERT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(x + 618), std::to_string(y + 15), "click", "1",
+                        "mousemove", std::to_string(x + 900), std::to_string(y + 300)},
+                       dir + "/xdotool.log"),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return findWindow("Zentrova") == 0; })) << "the bar was not minimized";
+    // Its picture and title are drawn; its corners are the desktop's.
+    const int iconX = 9, iconY = a.height - 9 - 64;
+    EXPECT_TRUE(waitUntil([&] { return notTeal(iconX, iconY, 96, 64) > 0; })) << "no icon";
+    EXPECT_EQ(notTeal(iconX, iconY, 4, 4), 0);
+    EXPECT_EQ(notTeal(iconX + 92, iconY + 60, 4, 4), 0);
+    EXPECT_EQ(notTeal(iconX + 100, 0, a.width - iconX - 100, a.height), 0);
+}
+
 TEST_F(BarOnX, ALockHeldByAnotherProcessDoesNotHoldUpAStartingHost)
 {
     std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile({});
