@@ -180,9 +180,11 @@ public:
         p.setColor(QPalette::Window, desktopColour);
         setPalette(p);
         setAutoFillBackground(true);
-        // The server's pixel is the colour's own value on a true-colour screen only.
+        // The server's pixel is the colour's own value on a true-colour screen only; under
+        // XWayland (which names its outputs so) cage showed no such background.
         const QScreen* screen = QGuiApplication::primaryScreen();
-        if (QGuiApplication::platformName() != "xcb" || !screen || screen->depth() < 24)
+        if (QGuiApplication::platformName() != "xcb" || !screen || screen->depth() < 24 ||
+            screen->name().startsWith("XWAYLAND"))
             return;
         // Its siblings (the menu bar, the SpeedBar, the status line) stay in the window's.
         QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
