@@ -1761,6 +1761,36 @@ TEST_F(BarOnX, TheDesktopAreaIsAWindowThatTheServerPaints)
     EXPECT_EQ(notTeal(iconX + 100, 0, a.width - iconX - 100, a.height), 0);
 }
 
+// The program's icon reaches the window manager in each size drawn for it, each drawn.
+TEST_F(BarOnX, TheHostWindowHasTheProgramsIconInEverySize)
+{
+    startBar({});
+    const Window host = findWindow("Zentrova host");
+    ASSERT_TRUE(host);
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(dpy, host, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
+                                 &actual, &format, &count, &after, &data),
+              Success);
+    ASSERT_TRUE(data);
+    std::vector<unsigned long> icon(reinterpret_cast<unsigned long*>(data),
+                                    reinterpret_cast<unsigned long*>(data) + count);
+    XFree(data);
+    std::vector<unsigned long> sizes;
+    for (std::size_t i = 0; i + 2 <= icon.size();) {
+        const unsigned long w = icon[i], h = icon[i + 1];
+        ASSERT_EQ(w, h);
+        ASSERT_LE(i + 2 + w * h, icon.size());
+        const auto begin = icon.begin() + static_cast<long>(i + 2), end = begin + static_cast<long>(w * h);
+        EXPECT_GT(std::count_if(begin, end, [](unsigned long argb) { return ((argb >> 24) & 0xff) == 0xff; }), 0) << w;
+        sizes.push_back(w);
+        i += 2 + w * h;
+    }
+    EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 24, 32, 48, 64, 128, 256}));
+}
+
 TEST_F(BarOnX, ALockHeldByAnotherProcessDoesNotHoldUpAStartingHost)
 {
     std::ofstream(dir + "/priv/Zentrova.ini") << settingsFile({});
