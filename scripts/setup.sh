@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What the bar is built from, and what opens it without a display (an X server of its
-# own, xauth for xvfb-run, xdpyinfo to see whether there is a display, a font).
+# own, xauth for xvfb-run, xdpyinfo to see whether there is a display, a font), and Qt's
+# Wayland plug-in, on which it opens in a Wayland session without XWayland.
 packages=(g++ cmake make pkg-config nlohmann-json3-dev libpng-dev qt6-base-dev libx11-dev libxtst-dev libxi-dev
           libxkbcommon-dev libwayland-dev
-          xvfb xauth x11-utils fonts-dejavu-core)
+          xvfb xauth x11-utils fonts-dejavu-core qt6-wayland)
 testing=OFF
 if [ "${1:-}" = "--tests" ]; then
   testing=ON
