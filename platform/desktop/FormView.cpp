@@ -20,7 +20,6 @@
 #include "platform/desktop/ObjectAccessible.h"
 #include "platform/desktop/ObjectWidget.h"
 #include "platform/desktop/WindowFocus.h"
-#include "platform/desktop/wayland/Compositor.h"
 #include "platform/desktop/wayland/StayAbove.h"
 
 namespace desktop {
@@ -56,13 +55,13 @@ int virtualKey(int key)
 }
 
 // The form's own window: frameless, kept above the host window, and never focused by a
-// click, so that keys go on to the program the user is in. Where the compositor shows
-// one window only, the form stands inside the host window instead.
+// click, so that keys go on to the program the user is in. Where no window can be kept
+// above the host window (cage, a native Wayland client), the form stands inside it instead.
 class FormWindow : public QWidget {
 public:
     FormWindow(QWidget* host, FormView& view) : QWidget(host), view_(view)
     {
-        if (!showsOneWindow())
+        if (!barInsideHostWindow())
             keepOffFocus(this);
         setFocusPolicy(Qt::StrongFocus);
         // The window is never active, yet its buttons teach their gestures to the mouse.

@@ -70,7 +70,9 @@ KeyDelivery::KeyDelivery(Report report) : report_(std::move(report))
         toplevels_ = std::make_unique<Toplevels>(QCoreApplication::applicationName().toStdString());
         if (!toplevels_->connected()) {
             toplevelsWhyNot_ = toplevels_->whyNot();
-            qWarning().noquote() << "keys after a program start reach X programs only:"
+            // Without an X display there are no X programs for the keys to reach either.
+            qWarning().noquote() << (display_->connected() ? "keys after a program start reach X programs only:"
+                                                           : "keys after a program start are not sent:")
                                  << QString::fromStdString(toplevelsWhyNot_);
             toplevels_.reset();
         }
@@ -191,8 +193,9 @@ bool KeyDelivery::waitForProgram()
             why += QString("; the new window with the focus (%1) is not of %2, nor of a program it handed over to")
                        .arg(QString::fromStdString(toplevels_->otherFocusedAppId()), name);
         else if (!toplevelsWhyNot_.empty())
-            why += QString(" among the X windows; a native Wayland window cannot be told to be its: %1")
-                       .arg(QString::fromStdString(toplevelsWhyNot_));
+            why +=
+                QString("%1; a native Wayland window cannot be told to be its: %2")
+                    .arg(display_->connected() ? " among the X windows" : "", QString::fromStdString(toplevelsWhyNot_));
         tell(why);
     }
     return focused && !stoppedBy_;

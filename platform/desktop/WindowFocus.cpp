@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/wayland/Compositor.h"
+
 namespace desktop {
 
 namespace {
@@ -124,6 +126,8 @@ bool bypassesWindowManager()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && QGuiApplication::platformName() == "xcb";
 }
+
+bool barInsideHostWindow() { return QGuiApplication::platformName().startsWith("wayland") || showsOneWindow(); }
 
 void keepOffFocus(QWidget* window)
 {

@@ -12,6 +12,11 @@ namespace desktop {
 // tiled and focused by the compositor, so the bar's windows bypass the window manager.
 bool bypassesWindowManager();
 
+// True where a window of the bar's own could not be kept above the host window, so the
+// bar stands inside it: the compositor shows one window only (cage), or the host is a
+// native Wayland client, which has no way to ask for a window above another.
+bool barInsideHostWindow();
+
 // Makes `window`, a top-level not yet shown, one that a click never focuses: it refuses
 // the focus (WM_HINTS input False), stays above the host window and off taskbars and pagers.
 void keepOffFocus(QWidget* window);
