@@ -511,6 +511,8 @@ void FormView::minimized()
         alsoTell_->minimized();
     if (detached_)
         return;
+    // Inside the host window, a bar hidden while its updates are held stays drawn there.
+    window_->setUpdatesEnabled(true);
     window_->hide();
     updateFocus();
     icon_ = hostWindow_.addIcon(window_->windowTitle(), [this] { restore(); });
