@@ -154,8 +154,8 @@ FormView::FormView(HostWindow& hostWindow, host::FormDocument& document, const Q
 {
     runtime_ = std::make_unique<platform::FormRuntime>(document_->layout(), *this);
     build(pictureDir);
-    // The form keeps its place on the host window when the window manager moves that.
-    connect(&hostWindow_, &HostWindow::originMoved, this, &FormView::place);
+    // The form keeps its place on the host window when the window manager moves or resizes that.
+    connect(&hostWindow_, &HostWindow::placeChanged, this, &FormView::place);
 }
 
 FormView::~FormView()
@@ -482,10 +482,30 @@ void FormView::positionSet(const host::Rect& r)
     place();
 }
 
+namespace {
+
+// `r` moved the least that puts it inside `area` where it fits.
+QRect within(QRect r, const QRect& area)
+{
+    if (r.width() <= area.width()) {
+        if (r.right() > area.right())
+            r.moveRight(area.right());
+        if (r.left() < area.left())
+            r.moveLeft(area.left());
+    }
+    if (r.height() <= area.height() && r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    return r;
+}
+
+}  // namespace
+
 // The form stands where its position says, from the host window's corner; only where
-// that would run off the side of the screen (the compositor tiled the host window to part
-// of it) is the window moved back onto the screen, so that all of it can be reached. The
-// position the form set and reads stays as it is.
+// that would run off the side or the bottom of the screen (the compositor tiled the host
+// window to part of it, or a panel takes some of the screen's height) is the window moved
+// back onto the screen, so that all of it can be reached. Inside the host window it is
+// kept inside that likewise, since what lies past its edge is not seen. The position the
+// form set and reads stays as it is.
 void FormView::place()
 {
     if (!position_ || detached_)
@@ -495,14 +515,10 @@ void FormView::place()
     const QScreen* screen = QGuiApplication::screenAt(hostWindow_.origin());
     if (!screen)
         screen = hostWindow_.screen();
-    if (screen && g.width() <= screen->geometry().width()) {
-        const QRect area = screen->geometry();
-        if (g.right() > area.right())
-            g.moveRight(area.right());
-        if (g.left() < area.left())
-            g.moveLeft(area.left());
-    }
-    window_->setGeometry(window_->isWindow() ? g : QRect(hostWindow_.mapFromGlobal(g.topLeft()), g.size()));
+    if (screen)
+        g = within(g, screen->geometry());
+    window_->setGeometry(
+        window_->isWindow() ? g : within(QRect(hostWindow_.mapFromGlobal(g.topLeft()), g.size()), hostWindow_.rect()));
 }
 
 void FormView::minimized()

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -412,7 +413,13 @@ QToolButton* HostWindow::addIcon(const QString& title, std::function<void()> res
 void HostWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    emit originMoved();
+    emit placeChanged();
+}
+
+void HostWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    emit placeChanged();
 }
 
 void HostWindow::closeEvent(QCloseEvent* event)

@@ -49,12 +49,14 @@ signals:
     // The window is closing, by its menu, its frame or the session; it closes once the
     // receivers return.
     void closing();
-    // The origin moved: the window manager framed, maximized or moved the window.
-    void originMoved();
+    // The origin moved or the size changed: the window manager framed, maximized or moved
+    // the window.
+    void placeChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLabel* status_ = nullptr;
