@@ -15,12 +15,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "tests/common/Watching.h"
 
@@ -188,6 +191,14 @@ protected:
     // files/host.pid and its output in files/host.log.
     static std::string hostCommand(const std::string& command, const std::string& environment)
     {
+        return hostCommand(std::vector<std::string>{command}, environment);
+    }
+
+    // The same with ZENTRKEY1 and on holding `keys` (the others none), and the Recorder
+    // starting `recorder`.
+    static std::string hostCommand(const std::vector<std::string>& keys, const std::string& environment,
+                                   const std::string& recorder = "Recorder.exe|%FO^{DELETE}PDOXWIN.REC~")
+    {
         const std::string app = dir + "/app", priv = dir + "/priv";
         for (const char* part : {"bin/zenthost", "lib/zentrova", "share/zentrova"}) {
             fs::create_directories(fs::path(app + "/" + part).parent_path());
@@ -200,9 +211,9 @@ protected:
         const std::string stage = dir + "/files/stage";
         fs::create_directories(stage);
         std::string ini;
-        for (int i = 1; i <= 16; ++i)
-            ini += "ZENTRKEY" + std::to_string(i) + "|" + (i == 1 ? command : std::string("N|")) + "|||\n";
-        std::ofstream(stage + "/Zentrova.ini") << ini << "RECORDER|Recorder.exe|%FO^{DELETE}PDOXWIN.REC~";
+        for (std::size_t i = 0; i < 16; ++i)
+            ini += "ZENTRKEY" + std::to_string(i + 1) + "|" + (i < keys.size() ? keys[i] : std::string("N|")) + "|||\n";
+        std::ofstream(stage + "/Zentrova.ini") << ini << "RECORDER|" << recorder;
         EXPECT_TRUE(std::ofstream(stage + "/Mcrolist.txt"));
         run("chmod -R a+rX " + stage);
         fs::create_directories(priv);
@@ -691,6 +702,224 @@ TEST_F(Sway, UnderCageTheBarIsInsideTheHostWindowAndAStartedProgramIsToldWhyNoKe
     if (!pid.empty())
         ::kill(std::stoi(pid), SIGTERM);
 }
+
+// weston nested in the session, with XWayland (the host on X, its window in a frame of
+// weston's X window manager) or without (the host a native Wayland client).
+struct WestonSession {
+    friend void PrintTo(const WestonSession& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool xwayland;
+};
+
+// Where a button of the bar is, from its left edge in twips, relative to the bar's corner.
+struct BarButton {
+    friend void PrintTo(const BarButton& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    int left;
+    bool leaves;  // the bar goes from its place (minimized, closed), else a dialog opens
+};
+
+class SwayWeston : public Sway {
+protected:
+    void TearDown() override
+    {
+        if (const std::string pid = readFile(westonPid()); !pid.empty()) {
+            ::kill(std::stoi(pid), SIGTERM);
+            EXPECT_TRUE(waitUntil([&] { return ::kill(std::stoi(pid), 0) != 0; }, 10s)) << "weston did not end";
+            fs::remove(westonPid());
+        }
+        Sway::TearDown();
+    }
+
+    static std::string westonPid() { return dir + "/files/weston.pid"; }
+
+    // weston in a window of sway's; the environment that puts the host in it, or "" with
+    // a failure. A weston that crashed as it came up, or whose XWayland found no free X
+    // display (another X server took it at the same moment), is started again, twice at
+    // most, and each time is said.
+    static std::string startWeston(bool xwayland)
+    {
+        const std::string log = dir + "/files/weston.log", socket = "zent-weston";
+        for (int start = 1; start <= 3; ++start) {
+            fs::remove(log);
+            fs::remove(westonPid());
+            const std::string weston = dir + "/bin/withpid " + westonPid() +
+                                       " weston --backend=wayland-backend.so --use-pixman --socket=" + socket +
+                                       " --log=" + log + (xwayland ? " --xwayland" : "");
+            if (::geteuid() == 0) {
+                // weston gives up on XWayland where an X server that was killed left its
+                // socket in /tmp/.X11-unix: it gets a folder of its own there, and X
+                // programs reach its X server by the abstract socket.
+                run("setsid unshare -m --propagation private sh -c " +
+                    quote("mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec " + std::string(ZENT_RIG) +
+                          " run " + dir + " " + weston) +
+                    " >/dev/null 2>&1 &");
+            } else {
+                inSession("swaymsg exec " + quote(weston));
+            }
+            std::string display;
+            bool failed = false;
+            waitUntil([&] {
+                const std::string said = readFile(log);
+                failed = said.find("caught signal 11") != std::string::npos ||
+                         said.find("failed to bind to /tmp/.X11-unix/") != std::string::npos;
+                const char* listening = "xserver listening on display ";
+                const auto at = said.find(listening);
+                if (xwayland && at != std::string::npos)
+                    display =
+                        said.substr(at + std::strlen(listening), said.find('\n', at) - at - std::strlen(listening));
+                return failed || (fs::exists(dir + "/run/" + socket) && (!xwayland || !display.empty()));
+            });
+            if (!failed && xwayland && !display.empty())
+                return "WAYLAND_DISPLAY=" + socket + " DISPLAY=" + display;
+            if (!failed && !xwayland && fs::exists(dir + "/run/" + socket))
+                return "-u DISPLAY WAYLAND_DISPLAY=" + socket;
+            if (!failed)
+                break;
+            std::cerr << "weston did not come up (start " << start << " of 3):\n" << readFile(log) << "\n";
+            if (const std::string pid = readFile(westonPid()); !pid.empty()) {
+                ::kill(std::stoi(pid), SIGTERM);
+                waitUntil([&] { return ::kill(std::stoi(pid), 0) != 0; }, 5s);
+            }
+        }
+        ADD_FAILURE() << "weston did not come up:\n" << readFile(log) << whatSwaySays();
+        return "";
+    }
+
+    // The host in weston, with ZENTRKEYn starting `touch files/weston-key-n` and the
+    // Recorder `touch files/weston-recorder`; the corner of its bar in sway's capture
+    // once it stands still, after a click on the host window that weston raises.
+    static std::optional<std::pair<int, int>> startHostIn(const std::string& environment)
+    {
+        std::vector<std::string> keys;
+        for (int n = 1; n <= 16; ++n)
+            keys.push_back("E|touch " + dir + "/files/weston-key-" + std::to_string(n));
+        inSession("swaymsg exec " + quote(hostCommand(keys, environment, "touch " + dir + "/files/weston-recorder|")));
+        std::optional<std::pair<int, int>> corner;
+        waitUntil([&] { return (corner = barOnHost(inSession("grim -t ppm -").first)).has_value(); });
+        if (!corner) {
+            ADD_FAILURE() << "no bar over the host window in weston's window; host log:\n"
+                          << readFile(dir + "/files/host.log") << "\nweston's log:\n"
+                          << readFile(dir + "/files/weston.log");
+            return corner;
+        }
+        click(corner->first + 300, corner->second + 200);
+        waitUntil([&] {
+            std::this_thread::sleep_for(300ms);
+            const auto now = barOnHost(inSession("grim -t ppm -").first);
+            return std::exchange(corner, now) == now;
+        });
+        return corner;
+    }
+
+    static void stopHost()
+    {
+        const std::string pid = readFile(dir + "/files/host.pid");
+        if (pid.empty())
+            return;
+        ::kill(std::stoi(pid), SIGTERM);
+        EXPECT_TRUE(waitUntil([&] { return ::kill(std::stoi(pid), 0) != 0; }, 10s)) << "the host did not end";
+        fs::remove(dir + "/files/host.pid");
+    }
+
+    // A click on the button whose left edge is `left` twips into the bar at `corner`.
+    static void clickButton(const std::pair<int, int>& corner, int left)
+    {
+        click(corner.first + (left + 195) / 15, corner.second + (45 + 187) / 15);
+    }
+
+    // How many pixels differ between two captures of the same size.
+    static std::size_t changed(const std::string& a, const std::string& b)
+    {
+        std::size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+        for (std::size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3)
+            n += a.compare(i, 3, b, i, 3) != 0;
+        return n;
+    }
+};
+
+class SwayWestonBar : public SwayWeston, public testing::WithParamInterface<WestonSession> {};
+
+// Each ZentroKey starts its program, the Recorder its own, and the Mover takes the bar
+// through its three places and back.
+TEST_P(SwayWestonBar, EveryZentroKeyTheRecorderAndTheMoverAnswerAClick)
+{
+    if (inSession("command -v weston").second != 0)
+        GTEST_SKIP() << "weston is not installed (scripts/test.sh installs it)";
+    const std::string environment = startWeston(GetParam().xwayland);
+    ASSERT_FALSE(environment.empty());
+    const auto corner = startHostIn(environment);
+    ASSERT_TRUE(corner);
+    std::string silent;
+    for (int n = 1; n <= 16; ++n) {
+        clickButton(*corner, 150 + 420 * (n - 1));
+        if (!waitUntil([&] { return fs::exists(dir + "/files/weston-key-" + std::to_string(n)); }, 5s))
+            silent += " " + std::to_string(n);
+    }
+    EXPECT_EQ(silent, "") << "these ZentroKeys started nothing; host log:\n" << readFile(dir + "/files/host.log");
+    clickButton(*corner, 7395);
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(dir + "/files/weston-recorder"); }, 5s))
+        << "the Recorder started nothing; host log:\n"
+        << readFile(dir + "/files/host.log");
+    // Covering the SpeedBar (higher), above the status line (lower), then back.
+    std::optional<std::pair<int, int>> at = corner;
+    for (const char* place : {"higher", "lower", "back"}) {
+        const int before = at ? at->second : -1;
+        clickButton(*at, 8145);
+        const bool moved = waitUntil([&] {
+            at = barOnHost(inSession("grim -t ppm -").first);
+            return at && (place[0] == 'h'   ? at->second < before
+                          : place[0] == 'l' ? at->second > before
+                                            : *at == *corner);
+        });
+        ASSERT_TRUE(moved) << "the Mover did not take the bar " << place << " than y=" << before << " (now at "
+                           << (at ? std::to_string(at->first) + "," + std::to_string(at->second) : "none")
+                           << ", first at " << corner->first << "," << corner->second << "); host log:\n"
+                           << readFile(dir + "/files/host.log");
+    }
+    stopHost();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, SwayWestonBar,
+                         testing::Values(WestonSession{"WithXWayland", true}, WestonSession{"Native", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Info and Tools open a dialog, Minimize and Close take the bar from its place: each on a
+// host of its own, since the dialog waits for an answer and the bar is gone.
+class SwayWestonUtility : public SwayWeston,
+                          public testing::WithParamInterface<std::tuple<WestonSession, BarButton>> {};
+
+TEST_P(SwayWestonUtility, AUtilityButtonAnswersAClick)
+{
+    if (inSession("command -v weston").second != 0)
+        GTEST_SKIP() << "weston is not installed (scripts/test.sh installs it)";
+    const WestonSession& session = std::get<0>(GetParam());
+    const BarButton& button = std::get<1>(GetParam());
+    const std::string environment = startWeston(session.xwayland);
+    ASSERT_FALSE(environment.empty());
+    const auto corner = startHostIn(environment);
+    ASSERT_TRUE(corner);
+    const std::string before = inSession("grim -t ppm -").first;
+    clickButton(*corner, button.left);
+    // A dialog is some 250 by 150 pixels.
+    const bool answered = waitUntil(
+        [&] {
+            const std::string now = inSession("grim -t ppm -").first;
+            return button.leaves ? barOnHost(now) != corner : changed(before, now) > 20000;
+        },
+        10s);
+    EXPECT_TRUE(answered) << button.name << (button.leaves ? " left the bar in its place" : " opened no dialog")
+                          << "; host log:\n"
+                          << readFile(dir + "/files/host.log");
+    stopHost();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, SwayWestonUtility,
+    testing::Combine(testing::Values(WestonSession{"WithXWayland", true}, WestonSession{"Native", false}),
+                     testing::Values(BarButton{"Info", 7020, false}, BarButton{"Tools", 7770, false},
+                                     BarButton{"Minimize", 9090, true}, BarButton{"Close", 8715, true})),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name; });
 
 // A virtual keyboard's client killed while it holds keys: sway lets go of them, so the
 // program stops repeating the key at once and the next key of the seat's own keyboard
