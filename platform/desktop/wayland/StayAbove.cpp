@@ -46,15 +46,17 @@ public:
         if (type != "xcb_generic_event_t" || !bar_ || !host_ || !bar_->isVisible())
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+        xcb_window_t window = 0;
+        if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+            window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+        else if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+            window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        if (!window || window == bar_->winId())
             return false;
-        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (configure->window == bar_->winId())
-            return false;
-        // The host window, or the frame that holds it, moved or moved up the stacking
-        // order: the bar goes on top again (which restacks the bar alone, so no new notice
-        // of the host's follows).
-        if (configure->window == host_->winId() || configure->window == topLevelOf(host_->winId()))
+        // The host window, or the frame that holds it, was mapped (on top of its siblings),
+        // moved or moved up the stacking order: the bar goes on top again (which restacks
+        // the bar alone, so no new notice of the host's follows).
+        if (window == host_->winId() || window == topLevelOf(host_->winId()))
             bar_->raise();
         return false;
     }
