@@ -4,10 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIconEngine>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -15,22 +12,18 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
-#include <algorithm>
-#include <iterator>
 #include <map>
 
 #include "platform/common/PluginLoader.h"
 #include "platform/desktop/Autostart.h"
+#include "platform/desktop/DesktopArea.h"
 #include "platform/desktop/Dialogs.h"
+#include "platform/desktop/FileIcon.h"
 #include "platform/desktop/HelpPages.h"
 
 namespace desktop {
@@ -131,59 +124,6 @@ private:
     std::function<void()> restore_;
 };
 
-// The program's icon from its files, one for each size, read when a size is asked for and
-// not kept: the server holds the window's icon, and a kept copy of every size (450 KiB,
-// most of it the 256 x 256 one) would stay resident for nothing.
-class FileIcon : public QIconEngine {
-public:
-    explicit FileIcon(std::map<int, QString> files) : files_(std::move(files))
-    {
-        std::erase_if(files_, [](const auto& f) { return !QFileInfo::exists(f.second); });
-    }
-    QIconEngine* clone() const override { return new FileIcon(*this); }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        QList<QSize> sizes;
-        for (const auto& f : files_)
-            sizes.append(QSize(f.first, f.first));
-        return sizes;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
-    {
-        const auto f = fileFor(size);
-        return f == files_.end() ? QSize() : QSize(f->first, f->first).boundedTo(size);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
-    {
-        const auto f = fileFor(size);
-        if (f == files_.end())
-            return {};
-        // By name: a reader left to guess asks every image plug-in Qt has.
-        QImageReader reader(f->second, "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (image.isNull() || image.size() == size || f->first <= std::min(size.width(), size.height()))
-            return QPixmap::fromImage(image);
-        return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
-    }
-    bool isNull() override { return files_.empty(); }
-
-private:
-    // The smallest file as big as the size asked for, else the biggest.
-    std::map<int, QString>::const_iterator fileFor(const QSize& size) const
-    {
-        if (files_.empty())
-            return files_.end();
-        const auto f = files_.lower_bound(std::max(size.width(), size.height()));
-        return f == files_.end() ? std::prev(files_.end()) : f;
-    }
-    std::map<int, QString> files_;
-};
-
 // The status line and the host's message place are notifications in the status bar: a
 // screen reader speaks each as it is shown, so every new text is shown afresh.
 class SpokenLabel : public QAccessibleWidget {
@@ -229,66 +169,12 @@ void say(QLabel* label, const QString& text)
         label->show();
 }
 
-// The desktop area: on X a window of its own whose background the server paints, so
-// that the host window's backing store (1024 x 768 x 4 bytes on a 1024 x 768 screen)
-// is written, and so resident, only where the menu bar, the SpeedBar, the status line
-// and the icons are. Elsewhere it is painted as any widget.
-class DesktopArea : public QWidget {
-public:
-    explicit DesktopArea(QWidget* parent) : QWidget(parent)
-    {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, desktopColour);
-        setPalette(p);
-        setAutoFillBackground(true);
-        // The server's pixel is the colour's own value on a true-colour screen only; under
-        // XWayland (which names its outputs so) cage showed no such background.
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (QGuiApplication::platformName() != "xcb" || !screen || screen->depth() < 24 ||
-            screen->name().startsWith("XWAYLAND"))
-            return;
-        // Its siblings (the menu bar, the SpeedBar, the status line) stay in the window's.
-        QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-        setAttribute(Qt::WA_NativeWindow);
-        setAttribute(Qt::WA_PaintOnScreen);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-    // None on X: nothing paints it there but the server.
-    QPaintEngine* paintEngine() const override
-    {
-        return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
-    }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x && testAttribute(Qt::WA_PaintOnScreen) &&
-            (e->type() == QEvent::WinIdChange || e->type() == QEvent::Show)) {
-            const std::uint32_t pixel = desktopColour.rgb() & 0xffffff;
-            const auto id = static_cast<xcb_window_t>(winId());
-            xcb_change_window_attributes(x->connection(), id, XCB_CW_BACK_PIXEL, &pixel);
-            xcb_clear_area(x->connection(), 0, id, 0, 0, 0, 0);
-            xcb_flush(x->connection());
-        }
-        return QWidget::event(e);
-    }
-    void paintEvent(QPaintEvent* e) override
-    {
-        if (!testAttribute(Qt::WA_PaintOnScreen))
-            QWidget::paintEvent(e);
-    }
-
-private:
-    static constexpr QColor desktopColour{0, 128, 128};
-};
-
 }  // namespace
 
 HostWindow::HostWindow(Chrome chrome)
 {
     setWindowTitle("Zentrova host");
-    desktop_ = new DesktopArea(this);
+    desktop_ = makeDesktopArea(this);
     desktop_->setObjectName("Desktop");
     auto* icons = new QHBoxLayout(desktop_);
     icons->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -306,7 +192,7 @@ void HostWindow::buildChrome()
     std::map<int, QString> files;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         files[size] = icons + QString("%1x%1/apps/zentrova.png").arg(size);
-    QApplication::setWindowIcon(QIcon::fromTheme("zentrova", QIcon(new FileIcon(std::move(files)))));
+    QApplication::setWindowIcon(QIcon::fromTheme("zentrova", iconFromFiles(std::move(files))));
 
     QMenu* file = menuBar()->addMenu("&File");
     QAction* openForm = file->addAction("&Open Form...");
