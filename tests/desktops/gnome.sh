@@ -15,6 +15,9 @@
 # namespace lets `stop` end the portals and the accessibility bus, which outlive their callers.
 # Inside, /tmp is a fresh tmpfs into which what the machine's /tmp held at start (other than
 # X sockets and locks) is bind-mounted back; DIR/files is a folder every user may write.
+# In a chroot whose / is no mount point only /tmp can be made private, so /tmp must then be a
+# mount of its own; `run` enters the session's root as well as its namespaces, since entering
+# a mount namespace alone leaves the chroot.
 set -uo pipefail
 user=zent_gnome
 size=1280x800
@@ -25,7 +28,8 @@ die() { echo "gnome: $*" >&2; exit 3; }
 # Runs inside the new namespaces as root: the private /tmp, loopback, then the session.
 ns_main() {
   local dir=$1 num=$2 home=$3 self=$4
-  mount --make-rprivate / || exit 1
+  # (Where / is a chroot's folder and no mount, start has seen that /tmp is one.)
+  mount --make-rprivate / 2>/dev/null || mount --make-rprivate /tmp || exit 1
   exec 9</tmp
   mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
   local e name
@@ -81,10 +85,13 @@ session_main() {
 start() {
   local dir=$1
   [ "$(id -u)" -eq 0 ] || die "needs root (namespaces), then runs the session as $user"
-  for p in mutter Xwayland dbus-run-session dbus-update-activation-environment unshare nsenter runuser ip; do
+  for p in mutter Xwayland dbus-run-session dbus-update-activation-environment unshare nsenter runuser ip mountpoint; do
     command -v "$p" >/dev/null || die "$p is not installed"
   done
   [ -f /usr/share/xdg-desktop-portal/portals/gnome.portal ] || die "xdg-desktop-portal-gnome is not installed"
+  if ! mountpoint -q / && ! mountpoint -q /tmp; then
+    die "/ is no mount point (a chroot's folder) and /tmp is none either, so the session's own /tmp would show outside it; mount a tmpfs on /tmp"
+  fi
   mkdir -p "$dir" && chmod 755 "$dir" || die "cannot make $dir"
   dir=$(cd "$dir" && pwd)
   [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null && die "a session already runs in $dir"
@@ -101,7 +108,8 @@ start() {
   # The first display number that no X server of the machine has taken.
   local num=1
   while [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ]; do num=$((num + 1)); done
-  setsid unshare -m -n -p --fork --mount-proc --kill-child bash "$dir/gnome.sh" _ns "$dir" "$num" "$home" "$dir/gnome.sh" \
+  # Propagation unchanged: unshare's own make-private fails where / is no mount; _ns does it.
+  setsid unshare -m -n -p --fork --mount-proc --kill-child --propagation unchanged bash "$dir/gnome.sh" _ns "$dir" "$num" "$home" "$dir/gnome.sh" \
     </dev/null >"$dir/ns.log" 2>&1 &
   echo $! >"$dir/unshare.pid"
   # The namespace's first process: the one to enter, and whose end ends all in it.
@@ -135,7 +143,7 @@ run() {
   for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_QPA_PLATFORM; do
     [ -n "${!v:-}" ] && keep+=("$v=${!v}")
   done
-  nsenter -t "$(cat "$dir/pid")" -m -n -p --wd="$PWD" -- runuser -u "$user" -- env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin \
+  nsenter -t "$(cat "$dir/pid")" -r -m -n -p --wd="$PWD" -- runuser -u "$user" -- env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin \
     LANG=C.UTF-8 USER="$user" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" \
     DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome "${keep[@]}" "$@"
