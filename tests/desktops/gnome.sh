@@ -137,13 +137,16 @@ run() {
   local dir=$1
   shift
   [ -s "$dir/env" ] && [ -f "$dir/pid" ] || { echo "gnome: no session in $dir" >&2; exit 3; }
+  dir=$(cd "$dir" && pwd)
   # shellcheck disable=SC1091
   . "$dir/env"
   local keep=()
   for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_QPA_PLATFORM; do
     [ -n "${!v:-}" ] && keep+=("$v=${!v}")
   done
-  nsenter -t "$(cat "$dir/pid")" -r -m -n -p --wd="$PWD" -- runuser -u "$user" -- env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin \
+  # In DIR: the caller's folder may be one the session's user cannot enter (/root), and
+  # programs such as foot refuse to start without a working directory.
+  nsenter -t "$(cat "$dir/pid")" -r -m -n -p --wd="$dir" -- runuser -u "$user" -- env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin \
     LANG=C.UTF-8 USER="$user" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" \
     DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome "${keep[@]}" "$@"
