@@ -269,9 +269,28 @@ TEST_F(DesktopHostTest, AWindowsProgramNotFoundIsToldWhatToGiveInstead)
     EXPECT_EQ(host->window().hostMessage().toStdString().find("Windows"), std::string::npos);
 }
 
+// Whether the system's mount table has a mount at "/"; a chroot's folder that is no mount
+// point has none, and the table then names no disk at all.
+bool rootIsInTheMountTable()
+{
+    std::ifstream in("/proc/self/mounts");
+    std::string device, mountPoint, rest;
+    while (in >> device >> mountPoint && std::getline(in, rest))
+        if (mountPoint == "/")
+            return true;
+    return false;
+}
+
 TEST_F(DesktopHostTest, DrivesAndResourcesComeFromTheSystem)
 {
+    for (host::SmallInt type : {0, 1, 2}) {
+        auto pct = host->getFreeSystemResources(type);
+        EXPECT_GE(pct, 0);
+        EXPECT_LE(pct, 100);
+    }
     auto drives = host->drives();
+    if (drives.empty() && !rootIsInTheMountTable())
+        GTEST_SKIP() << "no drive to check: / is no mount point (a chroot's folder), so the mount table names no disk";
     ASSERT_FALSE(drives.empty());
     int fixed = 0;
     for (const auto& d : drives)
@@ -280,11 +299,6 @@ TEST_F(DesktopHostTest, DrivesAndResourcesComeFromTheSystem)
             EXPECT_GE(host->freeDiskSpace(d), 0);
         }
     EXPECT_GT(fixed, 0);
-    for (host::SmallInt type : {0, 1, 2}) {
-        auto pct = host->getFreeSystemResources(type);
-        EXPECT_GE(pct, 0);
-        EXPECT_LE(pct, 100);
-    }
 }
 
 TEST_F(DesktopHostTest, BarOpensInAFramelessWindowBelowTheSpeedBar)
