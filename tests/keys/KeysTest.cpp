@@ -1636,6 +1636,18 @@ INSTANTIATE_TEST_SUITE_P(Runtime, UntrustedRuntime,
                                            RuntimeCase{"Relative", "run", "/run/zentrova-keys"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The root of the mount that holds `path`; "/" when none below it is one.
+std::string mountRootOf(fs::path path)
+{
+    for (; path.has_relative_path(); path = path.parent_path()) {
+        struct statx st {};
+        if (::statx(AT_FDCWD, path.c_str(), 0, 0, &st) == 0 && (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+            (st.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+            return path.string();
+    }
+    return "/";
+}
+
 // A runtime folder with no room left: the record's space cannot be had, and the host
 // goes on unguarded and says why, rather than dying of SIGBUS as it writes the record.
 TEST_F(RecordFolder, AFullRuntimeFolderLeavesTheHostUnguardedAndSaysWhy)
@@ -1654,7 +1666,12 @@ TEST_F(RecordFolder, AFullRuntimeFolderLeavesTheHostUnguardedAndSaysWhy)
             ::write(report[1], text.data(), text.size());
             ::_exit(status);
         };
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        // Where / is a chroot's folder and no mount, only the mount under it can be made private.
+        const auto keptIn = [&] {
+            return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ||
+                   ::mount(nullptr, mountRootOf(full).c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || !keptIn() ||
             ::mount("zent-full", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
             say(std::string("skip: ") + std::strerror(errno), 77);
         // Filled to the last block.
