@@ -75,9 +75,11 @@ EOF
   [ -n "$sock" ] && [ -n "$wl" ] || { stop "$dir"; die "sway did not start: $(tail -3 "$dir/sway.log" | tr '\n' ' ')"; }
   printf 'XDG_RUNTIME_DIR=%q\nWAYLAND_DISPLAY=%q\nSWAYSOCK=%q\nDISPLAY=%q\nHOME_DIR=%q\n' \
     "$run" "$wl" "$sock" "$(cat "$dir/files/display")" "$home" >"$dir/env"
-  for _ in $(seq 100); do
-    [ -S "$run/vnc.sock" ] && session_env "$dir" swaymsg -t get_inputs 2>/dev/null | grep -q '"type": "keyboard"' &&
-      return 0
+  # 15 s in all, each question bounded: a sway that could not make its buffers may never answer.
+  local until=$((SECONDS + 15))
+  while ((SECONDS < until)); do
+    [ -S "$run/vnc.sock" ] && session_env "$dir" timeout 2 swaymsg -t get_inputs 2>/dev/null |
+      grep -q '"type": "keyboard"' && return 0
     sleep 0.1
   done
   stop "$dir"
