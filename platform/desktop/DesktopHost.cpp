@@ -265,7 +265,12 @@ QWidget* DesktopHost::dialogParent()
     if (shown_ == Shown::AfterForm)
         showWindow();
     FormView* running = runningForm();
-    return running && running->window()->isVisible() ? running->window() : &window_;
+    // A box is transient for a window the window manager manages: weston's ends its X
+    // server when a box is transient for a bar that bypasses it.
+    if (!running || !running->window()->isVisible() ||
+        running->window()->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+        return &window_;
+    return running->window();
 }
 
 std::string DesktopHost::realPath(const String& name) const

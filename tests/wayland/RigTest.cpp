@@ -902,10 +902,13 @@ TEST_P(SwayWestonUtility, AUtilityButtonAnswersAClick)
     const std::string before = inSession("grim -t ppm -").first;
     clickButton(*corner, button.left);
     // A dialog is some 250 by 150 pixels.
+    // A dialog leaves the bar where it was: a screen that changed because weston or its X
+    // server went away is no answer.
     const bool answered = waitUntil(
         [&] {
             const std::string now = inSession("grim -t ppm -").first;
-            return button.leaves ? barOnHost(now) != corner : changed(before, now) > 20000;
+            const auto at = barOnHost(now);
+            return button.leaves ? at != corner : at == corner && changed(before, now) > 20000;
         },
         10s);
     EXPECT_TRUE(answered) << button.name << (button.leaves ? " left the bar in its place" : " opened no dialog")
