@@ -39,7 +39,7 @@ WindowTracker::WindowTracker(std::shared_ptr<XDisplay> x, bool xwayland)
         if (e.type == FocusIn || e.type == FocusOut)
             noteFocus();
     });
-    XSelectInput(dpy_, root_, FocusChangeMask);
+    x_->selectOnRoot(FocusChangeMask);
     noteFocus();
     x_->drain();
 }

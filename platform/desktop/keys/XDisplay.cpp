@@ -124,6 +124,12 @@ bool XDisplay::synced()
     return errorCount == before;
 }
 
+void XDisplay::selectOnRoot(long mask)
+{
+    rootMask_ |= mask;
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), rootMask_);
+}
+
 void XDisplay::drain()
 {
     while (XPending(dpy_)) {

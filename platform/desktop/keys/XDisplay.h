@@ -39,6 +39,9 @@ public:
     // requests outside the event loop calls this afterwards.
     void drain();
     void listen(std::function<void(const XEvent&)> listener) { listeners_.push_back(std::move(listener)); }
+    // Adds `mask` to the events this connection takes from the root window: each
+    // listener asks for its own, none takes another's away.
+    void selectOnRoot(long mask);
 
 private:
     XDisplay() = default;
@@ -48,6 +51,7 @@ private:
     std::string why_, name_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<std::function<void(const XEvent&)>> listeners_;
+    long rootMask_ = 0;
 };
 
 }  // namespace desktop::keys
