@@ -1960,4 +1960,70 @@ TEST_F(BarOnX, MoreSymbolsToLendThanFreeKeyCodesArriveExactInAProgramThatFallsBe
     EXPECT_EQ(received(out, text), text) << free << " key codes free; host log:\n" << readFile(dir + "/host.log");
 }
 
+// A text with more than twice as many symbols to lend as the free key codes hold at once
+// is lent in turns. A key code takes its next symbol once the program has read its last
+// key: a program that answers pings says so, and is then exact even far behind; the
+// answers of others to pings of their own (a window manager's) are not taken for its own.
+// A program that does not answer pings gets the quarter second it always had.
+struct LateReader {
+    const char* name;
+    std::vector<std::string> client;  // zent_keyclient's options
+    const char* windowManager;
+    bool strayPongs;
+};
+
+void PrintTo(const LateReader& r, std::ostream* os) { *os << r.name; }
+
+class ALateReader : public BarOnX, public ::testing::WithParamInterface<LateReader> {};
+
+TEST_P(ALateReader, GetsMoreSymbolsThanTwiceTheFreeKeyCodesHoldExact)
+{
+    startWindowManager(GetParam().windowManager);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::size_t free = emptyKeycodes().size();
+    ASSERT_GT(free, 0u);
+    std::string run;
+    for (char32_t c = U'\u4E00'; c < U'\u4E00' + 4 * free + 4; ++c)
+        run += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+    const std::string text = run + "a" + run;
+    startBar({{1, "M|" + text}});
+    const std::string out = startClient("client", true, GetParam().client);
+    const Window client = findWindow("Zentrova key client");
+    ASSERT_NE(client, 0u);
+    click(1);
+    // Answers to pings that are not the host's: another id, or a window manager's own.
+    const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False), ping = XInternAtom(dpy, "_NET_WM_PING", False);
+    long stray = 0;
+    waitUntil(
+        [&] {
+            for (int i = 0; GetParam().strayPongs && i < 20; ++i, ++stray) {
+                XEvent e{};
+                e.xclient.type = ClientMessage;
+                e.xclient.window = DefaultRootWindow(dpy);
+                e.xclient.message_type = protocols;
+                e.xclient.format = 32;
+                e.xclient.data.l[0] = static_cast<long>(ping);
+                e.xclient.data.l[1] = stray % 2 ? 0x60000001 + stray / 2 % 10 : static_cast<long>(CurrentTime) + stray;
+                e.xclient.data.l[2] = static_cast<long>(client);
+                XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+            }
+            XFlush(dpy);
+            return typed(readFile(out)).size() >= text.size();
+        },
+        30s);
+    EXPECT_EQ(received(out, text), text) << free << " key codes free; host log:\n" << readFile(dir + "/host.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ALateReader,
+    ::testing::Values(LateReader{"AnsweringPings", {"--ping", "gtk", "--lag", "15"}, "none", false},
+                      LateReader{"AnsweringPingsAsQtDoes", {"--ping", "qt", "--lag", "15"}, "none", false},
+                      LateReader{"AnsweringPingsAmongStrayAnswers", {"--ping", "gtk", "--lag", "15"}, "none", true},
+                      LateReader{"AnsweringPingsUnderOpenbox", {"--ping", "gtk", "--lag", "15"}, "openbox", false},
+                      LateReader{"AnsweringPingsUnderXfwm4", {"--ping", "qt", "--lag", "15"}, "xfwm4", false},
+                      LateReader{"NotAnsweringPingsReadingAtOnce", {}, "none", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -20,9 +20,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A lent key code is given a new character only this long after its last key, so that
-// every program has read the key with the mapping it was typed with.
+// A lent key code is given a new character only once the program the keys went to has
+// read its last key with the mapping it was typed with: when the program says so, or,
+// where it does not, this long after the key.
 constexpr milliseconds spareSettle{250};
+// How long a program that answers is waited for: one that reads its keys late may be
+// this far behind.
+constexpr milliseconds answerSettle{2000};
 
 int levelFor(XkbKeyTypePtr type, unsigned mods)
 {
@@ -65,7 +69,7 @@ int xtestKeyboard(Display* dpy)
 
 }  // namespace
 
-XKeymap::XKeymap(XDisplay& x, KeyGuard* guard) : x_(x), dpy_(x.get()), guard_(guard) {}
+XKeymap::XKeymap(XDisplay& x, KeyGuard* guard) : x_(x), dpy_(x.get()), guard_(guard), receipt_(x) {}
 
 XKeymap::~XKeymap()
 {
@@ -303,7 +307,7 @@ bool XKeymap::lend(const std::vector<Keysym>& needed, const Wait& wait)
     if (free.size() + reusable.size() < groups.size())
         return false;
     std::vector<std::pair<std::size_t, std::vector<Keysym>>> lent;
-    Clock::time_point settled{};
+    Clock::time_point lastUse{};
     std::size_t nextFree = 0, nextReused = 0;
     for (auto& group : groups) {
         if (nextFree < free.size()) {
@@ -311,14 +315,11 @@ bool XKeymap::lend(const std::vector<Keysym>& needed, const Wait& wait)
             lent.emplace_back(spares_.size() - 1, std::move(group));
         } else {
             const std::size_t i = reusable[nextReused++];
-            settled = std::max(settled, spares_[i].used + spareSettle);
+            lastUse = std::max(lastUse, spares_[i].used);
             lent.emplace_back(i, std::move(group));
         }
     }
-    if (const auto now = Clock::now(); now < settled && wait) {
-        XFlush(dpy_);
-        wait(static_cast<int>(std::chrono::ceil<milliseconds>(settled - now).count()));
-    }
+    settle(lastUse, wait);
     for (auto& [i, syms] : lent) {
         Spare& s = spares_[i];
         s.syms = std::move(syms);
@@ -344,21 +345,42 @@ void XKeymap::pairAnySymbols(bool any, const Wait& wait)
 {
     anyPairs_ = any;
     const bool shift = modKey_[ShiftMapIndex] != 0;
-    Clock::time_point settled{};
+    Clock::time_point lastUse{};
     bool mixed = false;
     for (const Spare& s : spares_)
         if (!s.syms.empty() && lendingGroups(s.syms, shift).size() > 1) {
             mixed = true;
-            settled = std::max(settled, s.used + spareSettle);
+            lastUse = std::max(lastUse, s.used);
         }
     if (any || !mixed)
         return;
-    if (const auto now = Clock::now(); now < settled && wait) {
-        XFlush(dpy_);
-        wait(static_cast<int>(std::chrono::ceil<milliseconds>(settled - now).count()));
-    }
+    settle(lastUse, wait);
     giveBack();
     load();
+}
+
+// Waits until the keys sent by `lastUse` have been read: asked of the program they went
+// to, which is waited for up to answerSettle; a program that does not answer is given
+// spareSettle.
+void XKeymap::settle(Clock::time_point lastUse, const Wait& wait)
+{
+    if (!wait || Clock::now() >= lastUse + answerSettle)
+        return;
+    const bool asked = receipt_.ask();
+    if (!asked && Clock::now() >= lastUse + spareSettle)
+        return;
+    XFlush(dpy_);
+    const Clock::time_point until = lastUse + (asked ? answerSettle : spareSettle);
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        if (asked) {
+            x_.drain();
+            if (receipt_.answered())
+                return;
+        }
+        wait(asked ? 1 : static_cast<int>(std::chrono::ceil<milliseconds>(until - now).count()));
+    }
+    if (asked)
+        receipt_.unanswered();
 }
 
 void XKeymap::used(unsigned kc)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The X keyboard map as the keys see it: which key and level modifiers give a symbol with
 // the locks in force, the modifier keys, and key codes lent to the characters the layout
-// lacks (given back once their keys have settled).
+// lacks (given back once their keys have settled: read by the program they went to).
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop/keys/KeySymbols.h"
+#include "platform/desktop/keys/ReadReceipt.h"
 #include "platform/desktop/keys/TypingPlan.h"
 
 typedef struct _XDisplay Display;
@@ -82,12 +83,14 @@ private:
     int effectiveGroup(int kc) const;
     std::vector<unsigned> freeKeycodes() const;
     bool holdsOurs(unsigned kc, const std::vector<Keysym>& syms) const;
+    void settle(std::chrono::steady_clock::time_point lastUse, const Wait& wait);
     template <class Match>
     std::optional<Press> findWith(const Match& match) const;
 
     XDisplay& x_;
     Display* dpy_;
     KeyGuard* guard_;
+    ReadReceipt receipt_;
     XkbDescPtr xkb_ = nullptr;
     std::optional<int> device_;  // whose map is read: the X Test device's, once found
     unsigned locked_ = 0, baseMods_ = 0;
