@@ -6,6 +6,8 @@
 // a key, or on SIGTERM; then prints "keys N us T": N key presses that gave text, the
 // first and last of all key presses T microseconds apart as they were read.
 // With KEY_LOGGER_DEBUG set, presses that give no text are told on standard error.
+// Like a toolkit it answers _NET_WM_PING when it reads it, after the keys before it;
+// with KEY_LOGGER_NO_PING set it does not list the protocol, as xterm does not.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -73,6 +75,11 @@ int main(int argc, char** argv)
                                      WhitePixel(dpy, screen));
     XStoreName(dpy, win, "key_logger");
     XSelectInput(dpy, win, KeyPressMask | StructureNotifyMask | FocusChangeMask);
+    const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False), netWmPing = XInternAtom(dpy, "_NET_WM_PING", False);
+    if (!std::getenv("KEY_LOGGER_NO_PING")) {
+        Atom list[] = {netWmPing};
+        XSetWMProtocols(dpy, win, list, 1);
+    }
 
     XSetLocaleModifiers("@im=none");
     XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
@@ -111,6 +118,13 @@ int main(int argc, char** argv)
         XNextEvent(dpy, &e);
         if (e.type == MappingNotify) {
             XRefreshKeyboardMapping(&e.xmapping);
+            continue;
+        }
+        if (e.type == ClientMessage && e.xclient.message_type == protocols &&
+            static_cast<Atom>(e.xclient.data.l[0]) == netWmPing) {
+            e.xclient.window = RootWindow(dpy, screen);
+            XSendEvent(dpy, e.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+            XFlush(dpy);
             continue;
         }
         if (XFilterEvent(&e, None) || e.type != KeyPress)

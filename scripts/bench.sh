@@ -383,6 +383,8 @@ type_once() {
 
 keys() {
   host_keys
+  host_keys wide
+  host_keys wide silent
   local text n
   text=$(keys_text 10000)
   n=${#text}
@@ -415,29 +417,35 @@ keys() {
     "$(printf '%.0f' "$xk") keys/s, exact $xe/10" "$r x" ">= 1.0 x, exact 10/10" "$holds"
 }
 
-# LENGTH characters, 15 % of them from 20 the US layout lacks, the same every run; no
-# "|", which ends a field of the settings file.
+# LENGTH characters, 15 % of them from 20 the US layout lacks (with "wide", from 55: more
+# than the 19 spare key codes hold, two to a key code), the same every run; no "|", which
+# ends a field of the settings file.
 keys_mixed_text() {
-  awk -v n="$1" 'BEGIN {
+  local off="é ü ß ñ ç ø å € λ ж œ æ đ ł š ž č ř π Ω"
+  [ "${2:-}" = wide ] && off+=" α β γ δ ε ζ η θ ι κ μ ν ξ ο ρ σ τ υ φ χ ψ ω б в г д з и к л м н п т ф"
+  awk -v n="$1" -v off="$off" 'BEGIN {
     srand(7)
     nplain = split("T h e q u i c k b r o w n f o x j u m p s v e r l a z y d g 0 1 2 3 4 5 6 7 8 9 ! @ # $ % ^ & * ( ) _ + - = ; : , . / ? ~ Q W E R T Y", p, " ")
     p[++nplain] = " "
-    noff = split("é ü ß ñ ç ø å € λ ж œ æ đ ł š ž č ř π Ω", o, " ")
+    noff = split(off, o, " ")
     for (i = 0; i < n; i++) printf "%s", (rand() < 0.15 ? o[int(rand() * noff) + 1] : p[int(rand() * nplain) + 1])
   }'
 }
 
 # The path a user clicks: zenthost's ZentroKey 1 holds the mixed text, xdotool clicks
 # it, the logger has the focus; beside it raw_keys sends the same presses, releases and
-# key code changes with nothing in between, the ceiling for that text.
+# key code changes with nothing in between, the ceiling for that text. With "wide" the
+# text needs the key codes lent again and again: the logger answers pings, as toolkits
+# do, and with "wide silent" it does not, as xterm does not.
 host_keys() {
-  local n=10000 text
+  local n=10000 text what="15 % off the layout" goal=">= 0.9 x, exact 10/10"
+  [ "${1:-}" = wide ] && what="15 % off the layout from 55 characters" goal="exact 10/10"
+  [ "${2:-}" = silent ] && what+=", the program not answering pings"
   if ((!have_x)) || [ ! -x "$bin/raw_keys" ] || ! command -v xdotool >/dev/null; then
-    row "ZentroKey click, $n characters, 15 % off the layout" "not measured: no X server, raw_keys or xdotool" "" "" \
-      ">= 0.9 x, exact 10/10" ""
+    row "ZentroKey click, $n characters, $what" "not measured: no X server, raw_keys or xdotool" "" "" "$goal" ""
     return
   fi
-  text=$(keys_mixed_text $n)
+  text=$(keys_mixed_text $n "${1:-}")
   printf '%s' "$text" >"$work/mixed.txt"
   local hk=$work/hostkeys
   mkdir -p "$hk"
@@ -457,33 +465,34 @@ host_keys() {
   if [ -z "$bar" ]; then
     kill "$host" 2>/dev/null
     wait "$host" 2>/dev/null
-    row "ZentroKey click, $n characters, 15 % off the layout" "not measured: the bar did not show" "" "" \
-      ">= 0.9 x, exact 10/10" ""
+    row "ZentroKey click, $n characters, $what" "not measured: the bar did not show" "" "" "$goal" ""
     return
   fi
   eval "$(xdotool getwindowgeometry --shell "$bar" | grep -E '^[XY]=')"
   # The middle of ZentroKey 1 as laid out (twips / 15 = pixels); the typing ends well
   # inside the wait, and lent key codes are given back before the next run.
   x=$((X + (150 + 195) / 15)) y=$((Y + (45 + 187) / 15))
-  local hs=() he=0 rs=() re=0 k e
+  local hs=() he=0 rs=() re=0 k e typing=4
+  [ "${2:-}" = silent ] && typing=12 && export KEY_LOGGER_NO_PING=1
   for _ in $(seq 10); do
-    read -r k e < <(type_once "$text" sh -c "xdotool mousemove $x $y click 1; sleep 4")
+    read -r k e < <(type_once "$text" sh -c "xdotool mousemove $x $y click 1; sleep $typing")
     hs+=("$k")
     he=$((he + e))
     read -r k e < <(type_once "$text" "$bin/raw_keys" "$work/mixed.txt")
     rs+=("$k")
     re=$((re + e))
   done
+  unset KEY_LOGGER_NO_PING
   kill "$host" 2>/dev/null
   wait "$host" 2>/dev/null
   local hk2 rk r holds="does not hold"
   hk2=$(printf '%s\n' "${hs[@]}" | median)
   rk=$(printf '%s\n' "${rs[@]}" | median)
   r=$(ratio "$hk2" "$rk")
-  if [ "$(verdict "$r" ">=" 0.9)" = holds ] && ((he == 10)); then holds=holds; fi
-  row "ZentroKey click, $n characters, 15 % off the layout (median of 10)" \
+  if { [ "${1:-}" = wide ] || [ "$(verdict "$r" ">=" 0.9)" = holds ]; } && ((he == 10)); then holds=holds; fi
+  row "ZentroKey click, $n characters, $what (median of 10)" \
     "$(printf '%.0f' "$hk2") chars/s, exact $he/10" "$(printf '%.0f' "$rk") chars/s, exact $re/10 (raw X Test)" \
-    "$r x" ">= 0.9 x, exact 10/10" "$holds"
+    "$r x" "$goal" "$holds"
 }
 
 # The same text through the Wayland virtual keyboard into foot under a headless sway
