@@ -1309,10 +1309,13 @@ TEST_P(GuardedHost, TheGuardianLeavesNoKeyHeldAndNoKeyCodeLent)
     record = static_cast<GuardRecord*>(mapped);
     ASSERT_TRUE(waitUntil([&] { return record->guardState.load() != GuardRecord::guardStarting; }));
     ASSERT_TRUE(guard->guarding()) << guard->whyNot();
-    // It lives as long as the host: no C++ runtime of its own takes memory beside it.
+    // It lives as long as the host: no C++ runtime of its own takes memory beside it (the
+    // sanitizers' runtime brings one of its own).
     const std::string maps = readFile("/proc/" + std::to_string(record->guardPid.load()) + "/maps");
     ASSERT_NE(maps.find("zentkeyguard"), std::string::npos) << maps;
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_EQ(maps.find("libstdc++"), std::string::npos) << maps;
+#endif
 
     for (HostStep step : GetParam().steps) {
         switch (step) {
