@@ -35,31 +35,6 @@ ReadReceipt::ReadReceipt(XDisplay& x) : x_(x), dpy_(x.get())
         });
 }
 
-ReadReceipt::Window ReadReceipt::parent(Window w)
-{
-    Window r = 0, p = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy_, w, &r, &p, &children, &n))
-        return 0;
-    if (children)
-        XFree(children);
-    return p;
-}
-
-bool ReadReceipt::hasProperty(Window w, unsigned long property)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(dpy_, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
-                                          &after, &data) == Success &&
-                       type != None;
-    if (data)
-        XFree(data);
-    return found;
-}
-
 // Whether `w` lists _NET_WM_PING among its protocols; `client`: whether it is a program's
 // top-level window at all (it has protocols or a window manager's state).
 bool ReadReceipt::answersPings(Window w, bool* client)

@@ -9,11 +9,9 @@
 
 #include <memory>
 
-typedef struct _XDisplay Display;
+#include "platform/desktop/keys/XDisplay.h"
 
 namespace desktop::keys {
-
-class XDisplay;
 
 class ReadReceipt {
 public:
@@ -30,9 +28,9 @@ public:
 private:
     using Window = unsigned long;
     Window receiver();
-    Window parent(Window w);
+    Window parent(Window w) { return parentWindow(dpy_, w); }
     bool answersPings(Window w, bool* client);
-    bool hasProperty(Window w, unsigned long property);
+    bool hasProperty(Window w, unsigned long property) { return hasWindowProperty(dpy_, w, property); }
     bool embedsAnother(Window w);
 
     struct State {

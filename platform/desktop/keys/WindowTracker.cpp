@@ -52,17 +52,6 @@ WindowTracker::Window WindowTracker::focus()
     return f;
 }
 
-WindowTracker::Window WindowTracker::parent(Window w)
-{
-    Window r = 0, p = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy_, w, &r, &p, &children, &n))
-        return 0;
-    if (children)
-        XFree(children);
-    return p;
-}
-
 // The child of the root that holds `w`.
 WindowTracker::Window WindowTracker::topOf(Window w)
 {
@@ -90,20 +79,6 @@ pid_t WindowTracker::pidOf(Window w)
         XFree(data);
     }
     return pid;
-}
-
-bool WindowTracker::hasProperty(Window w, unsigned long property)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(dpy_, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
-                                          &after, &data) == Success &&
-                       type != None;
-    if (data)
-        XFree(data);
-    return found;
 }
 
 // A window of the host itself, or inside one.

@@ -52,10 +52,10 @@ private:
     using Window = unsigned long;
     void noteFocus();
     Window focus();
-    Window parent(Window w);
+    Window parent(Window w) { return parentWindow(dpy_, w); }
     Window topOf(Window w);
     pid_t pidOf(Window w);
-    bool hasProperty(Window w, unsigned long property);
+    bool hasProperty(Window w, unsigned long property) { return hasWindowProperty(dpy_, w, property); }
     bool isOwn(Window w);
     bool viewable(Window w);
     bool hasFocus(Window target);

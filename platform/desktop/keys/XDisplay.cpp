@@ -140,4 +140,29 @@ void XDisplay::drain()
     }
 }
 
+unsigned long parentWindow(Display* dpy, unsigned long w)
+{
+    Window r = 0, p = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, w, &r, &p, &children, &n))
+        return 0;
+    if (children)
+        XFree(children);
+    return p;
+}
+
+bool hasWindowProperty(Display* dpy, unsigned long w, unsigned long property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy, w, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                                          &after, &data) == Success &&
+                       type != None;
+    if (data)
+        XFree(data);
+    return found;
+}
+
 }  // namespace desktop::keys

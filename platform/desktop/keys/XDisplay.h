@@ -54,4 +54,9 @@ private:
     long rootMask_ = 0;
 };
 
+// The window that holds `w`; 0 when the server does not say (`w` is gone).
+unsigned long parentWindow(Display* dpy, unsigned long w);
+// Whether `w` has `property` set, of any type.
+bool hasWindowProperty(Display* dpy, unsigned long w, unsigned long property);
+
 }  // namespace desktop::keys
