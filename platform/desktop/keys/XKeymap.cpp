@@ -183,11 +183,11 @@ int XKeymap::effectiveGroup(int kc) const
     }
 }
 
-template <class Match>
-std::optional<XKeymap::Press> XKeymap::findWith(const Match& match) const
+// Every press the layout offers as it stands: each key code in its current group, with
+// each set of the modifiers that can be pressed, and the symbol that press types.
+template <class Visit>
+void XKeymap::eachPress(const Visit& visit) const
 {
-    std::optional<Press> best;
-    int bestCost = 1 << 20;
     for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
         const int g = effectiveGroup(kc);
         if (g < 0)
@@ -197,18 +197,12 @@ std::optional<XKeymap::Press> XKeymap::findWith(const Match& match) const
         const unsigned usable = type->mods.mask & pressable_;
         for (unsigned m = usable;; m = (m - 1) & usable) {
             const int level = levelFor(type, m | locked_);
-            if (level < width && match(static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, level, g)))) {
-                const int cost = std::popcount(m) + ((m & (ControlMask | altMask_)) ? 8 : 0);
-                if (cost < bestCost) {
-                    best = Press{static_cast<unsigned>(kc), m};
-                    bestCost = cost;
-                }
-            }
+            if (level < width)
+                visit(static_cast<unsigned>(kc), m, static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, level, g)));
             if (m == 0)
                 break;
         }
     }
-    return best;
 }
 
 // A character only from a key with its plain symbol: a layout's key with another symbol
@@ -216,33 +210,41 @@ std::optional<XKeymap::Press> XKeymap::findWith(const Match& match) const
 // as a raw byte in many programs, so the character is lent a key code instead.
 std::optional<XKeymap::Press> XKeymap::find(const PlannedKey& key) const
 {
-    return findWith([&](Keysym k) { return k == key.keysym; });
+    std::optional<Press> best;
+    int bestCost = 1 << 20;
+    eachPress([&](unsigned kc, unsigned m, Keysym k) {
+        if (k != key.keysym)
+            return;
+        const int cost = std::popcount(m) + ((m & (ControlMask | altMask_)) ? 8 : 0);
+        if (cost < bestCost) {
+            best = Press{kc, m};
+            bestCost = cost;
+        }
+    });
+    return best;
 }
 
 XKeymap::Carriers XKeymap::carriersOf(Keysym sym) const
 {
+    // Key codes come in order, each with all its presses before the next.
     Carriers all;
-    for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
-        const int g = effectiveGroup(kc);
-        if (g < 0)
-            continue;
-        XkbKeyTypePtr type = XkbKeyKeyType(xkb_, kc, g);
-        const int width = XkbKeyGroupWidth(xkb_, kc, g);
-        const unsigned usable = type->mods.mask & pressable_;
-        std::optional<unsigned> fewest;
-        for (unsigned m = usable;; m = (m - 1) & usable) {
-            const int level = levelFor(type, m | locked_);
-            if (level < width && static_cast<Keysym>(XkbKeySymEntry(xkb_, kc, level, g)) == sym &&
-                (!fewest || std::popcount(m) < std::popcount(*fewest)))
-                fewest = m;
-            if (m == 0)
-                break;
-        }
+    std::optional<unsigned> fewest;
+    unsigned at = 0;
+    auto close = [&] {
         if (fewest) {
-            all.keycodes.push_back(static_cast<unsigned>(kc));
+            all.keycodes.push_back(at);
             all.mods |= *fewest;
         }
-    }
+        fewest.reset();
+    };
+    eachPress([&](unsigned kc, unsigned m, Keysym k) {
+        if (kc != at)
+            close();
+        at = kc;
+        if (k == sym && (!fewest || std::popcount(m) < std::popcount(*fewest)))
+            fewest = m;
+    });
+    close();
     return all;
 }
 

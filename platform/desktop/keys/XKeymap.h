@@ -84,8 +84,8 @@ private:
     std::vector<unsigned> freeKeycodes() const;
     bool holdsOurs(unsigned kc, const std::vector<Keysym>& syms) const;
     void settle(std::chrono::steady_clock::time_point lastUse, const Wait& wait);
-    template <class Match>
-    std::optional<Press> findWith(const Match& match) const;
+    template <class Visit>
+    void eachPress(const Visit& visit) const;
 
     XDisplay& x_;
     Display* dpy_;
